@@ -7,31 +7,30 @@
 #include "keyboard/KeyArrays.h"
 #include "keyboard/KeyboardBuilder.h"
 #include "keyboard/MidiPlay.h"
+#include "platform/files/ReplaceFile.h"
 #include "platform/ui/Ui.h"
 #include "resources/Resources.h"
-
-#include <fstream>
 
 namespace app {
 
 std::string tempTunePath() { return ui::tempFolder() + "/苍海一声笑.mid"; }
 
-void writeDefaultTune(const std::string& path)
+bool writeDefaultTune(const std::string& path)
 {
-    const auto tune = resources::embeddedTune();
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (file)
-        file.write(reinterpret_cast<const char*>(tune.data()), static_cast<std::streamsize>(tune.size()));
+    return files::replaceFile(path, resources::embeddedTune()) == files::ReplaceResult::Written;
 }
 
 void onMainWindowCreated()
 {
-    writeDefaultTune(tempTunePath());
+    const bool tuneWritten = writeDefaultTune(tempTunePath());
     keyboard::fillSelectionLists();
     keyboard::buildKeyboard();
     // The slider's position is handed over as if the mouse had been released there.
     accompaniment::onVolumeSliderReleased(ui::readInt(滑块条1, ui::slider::Position), 0, 0);
-    accompaniment::openDefaultAccompaniment(tempTunePath());
+    // Whatever else stands under the name (another user's file or link, or a tune from an earlier run
+    // that this start could not replace) is not opened: the player then has nothing and ▲ stays silent.
+    if (tuneWritten)
+        accompaniment::openDefaultAccompaniment(tempTunePath());
     ui::enableVisualStyle(1);
 }
 

@@ -15,7 +15,8 @@ void releaseKeyArrays();
 // The temporary folder's path, a separator, then the tune's file name. The folder text already ends
 // in a separator, so the path holds two; both systems take that as one.
 std::string tempTunePath();
-// Creates or truncates the file and writes the embedded tune; any failure is absorbed.
-void writeDefaultTune(const std::string& path);
+// Puts the embedded tune under the path as a new file; true when it stands there now. Never writes
+// through a link or into another user's file.
+bool writeDefaultTune(const std::string& path);
 
 } // namespace app
