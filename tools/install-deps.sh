@@ -9,7 +9,7 @@ packages=(
   # build
   cmake ninja-build g++ clang lld pkg-config git
   # toolkit and fonts
-  qt6-base-dev qt6-base-dev-tools libgl-dev fonts-wqy-microhei
+  qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev fonts-wqy-microhei
   # MIDI: RtMidi must come in the same call as the JACK packages (see the design notes)
   librtmidi-dev libjack-jackd2-dev jackd2 libasound2-dev
   # sound
@@ -19,7 +19,7 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # test peers
-  xvfb xdotool x11-utils imagemagick netpbm sox libclang-rt-14-dev procps
+  xvfb xdotool x11-utils imagemagick netpbm sox libclang-rt-14-dev procps openbox icewm
 )
 
 need=()

@@ -2,6 +2,7 @@
 
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/Ui.h"
+#include "platform/ui/WindowHints.h"
 
 #include <QKeyEvent>
 #include <QTimer>
@@ -22,6 +23,7 @@ MainWindow::MainWindow(const WindowDesc& desc)
 {
     setWindowTitle(QString::fromStdString(desc.caption));
     setFixedSize(m_outerSize);
+    keepFixedFrameHints(this);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, QColor(desc.background.r, desc.background.g, desc.background.b));
     setPalette(palette);
