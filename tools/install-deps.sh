@@ -18,6 +18,8 @@ packages=(
   libjpeg-dev libgif-dev libpng-dev zlib1g-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
+  # the Debian package and its checks
+  dpkg-dev file lintian desktop-file-utils appstream man-db
   # test peers
   xvfb xdotool x11-utils imagemagick netpbm sox libclang-rt-14-dev procps openbox icewm
 )

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets everything up and runs every test: the optimised build, then the sanitizer build with the
-# fuzz targets' smoke runs.
+# fuzz targets' smoke runs, then the Debian package's install test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
@@ -17,4 +17,11 @@ for preset in default asan; do
   echo "=== $preset tests ==="
   ctest --preset "$preset" || status=1
 done
+# The Debian package: built, checked by lintian, installed with apt, started from its menu entry, purged.
+echo "=== package ==="
+if tools/package.sh; then
+  tests/dist/package_install_test.sh build/diannao-gangqin_*.deb || status=1
+else
+  status=1
+fi
 exit $status
