@@ -69,6 +69,9 @@ caption=$(xprop -id "$window" _NET_WM_NAME | sed 's/.*= "\(.*\)"/\1/')
 [ "$caption" = 电脑钢琴 ] || fail "caption is '$caption'"
 [ "$(readlink -f "/proc/$(xprop -id "$window" _NET_WM_PID | sed 's/.*= //')/exe")" = /usr/bin/diannao-gangqin ] ||
     fail "the window is not the installed program's"
+# Docks tell which menu entry a window belongs to by its class.
+wm_class=$(sed -n 's/^StartupWMClass=//p' "$desktop")
+xprop -id "$window" WM_CLASS | grep -q "\"$wm_class\"$" || fail "WM_CLASS $(xprop -id "$window" WM_CLASS) is not '$wm_class'"
 eval "$(xdotool getwindowgeometry --shell "$window")"
 xdotool windowfocus --sync "$window"
 
