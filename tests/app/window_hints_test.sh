@@ -1,6 +1,7 @@
 #!/bin/sh
 # The real program under real window managers: the hints it gives them offer moving and closing only
-# (no resize, minimise or maximise), its size hints allow one size, and the frame the manager draws
+# (no resize, minimise or maximise) and the manager offers neither resizing nor maximising, its size
+# hints allow one size, and the frame the manager draws
 # around it makes 696 x 696. Usage: window_hints_test.sh <piano binary>. Exits 77 when a peer is missing.
 
 piano=$1
@@ -49,6 +50,12 @@ for wm in $managers; do
     # title, menu).
     hints=$(xprop -id "$window" _MOTIF_WM_HINTS | sed 's/.*= //')
     [ "$hints" = "0x3, 0x24, 0x1a, 0x0, 0x0" ] || fail "Motif hints are '$hints'"
+
+    # What the manager made of them: it offers neither resizing nor maximising.
+    actions=$(xprop -id "$window" _NET_WM_ALLOWED_ACTIONS)
+    case "$actions" in
+        *_NET_WM_ACTION_RESIZE* | *_NET_WM_ACTION_MAXIMIZE*) fail "the manager allows $actions" ;;
+    esac
 
     normal=$(xprop -id "$window" WM_NORMAL_HINTS)
     min=$(echo "$normal" | sed -n 's/.*minimum size: \([0-9]* by [0-9]*\).*/\1/p')
