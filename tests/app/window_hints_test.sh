@@ -1,8 +1,8 @@
 #!/bin/sh
 # The real program under real window managers: the hints it gives them offer moving and closing only
-# (no resize, minimise or maximise) and the manager offers neither resizing nor maximising, its size
-# hints allow one size, and the frame the manager draws
-# around it makes 696 x 696. Usage: window_hints_test.sh <piano binary>. Exits 77 when a peer is missing.
+# (no resize, minimise or maximise), the manager then offers neither resizing nor maximising, the size
+# hints allow one size, and the frame the manager draws around it makes 696 x 696.
+# Usage: window_hints_test.sh <piano binary>. Exits 77 when a peer is missing.
 
 piano=$1
 for tool in Xvfb xdotool xprop; do
