@@ -5,8 +5,10 @@
 //
 // --wav plays FILE as the accompaniment from its start; --program/--note hold a note on the keyboard's
 // synthesizer; --old-sdl uses one SDL output with a 256-frame buffer for both, as the program once did;
-// --silent opens everything and plays nothing. Every 100 ms it prints "position MS" (the accompaniment)
-// and at the end "latency MS", "underruns N", "connections N". It stops after S seconds or at SIGINT/SIGTERM.
+// --silent opens everything and plays nothing. Every 100 ms it prints "position MS at T connections K A"
+// (the accompaniment's position, the wall-clock time in seconds, and how often each of the keyboard's and
+// the accompaniment's streams has connected), and at the end "latency MS", "underruns N", "connections N".
+// It stops after S seconds or at SIGINT/SIGTERM.
 
 #include "platform/audio/AudioOutput.h"
 #include "platform/audio/PulseOutput.h"
@@ -99,11 +101,17 @@ int main(int argc, char** argv)
     std::printf("ready\n");
     std::fflush(stdout);
 
+    auto connections = [](audio::AudioOutput* output) {
+        auto* pulse = dynamic_cast<audio::PulseOutput*>(output);
+        return pulse ? pulse->connections() : 0;
+    };
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (!g_stop.load() && std::chrono::steady_clock::now() < end) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         if (!wav.empty() && engine->sendString("status probe position", reply) == 0) {
-            std::printf("position %s\n", reply.c_str());
+            const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+            std::printf("position %s at %.3f connections %d %d\n", reply.c_str(), now, connections(keyboardOut),
+                connections(accompanimentOut));
             std::fflush(stdout);
         }
     }
