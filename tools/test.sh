@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Sets everything up and runs every test: the optimised build, then the sanitizer build with the
-# fuzz targets' smoke runs.
+# Sets everything up and runs every test: the optimised build (with the sound-server tests), then the
+# sanitizer build with the fuzz targets' smoke runs, then the sound engine's tests under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
@@ -17,4 +17,11 @@ for preset in default asan; do
   echo "=== $preset tests ==="
   ctest --preset "$preset" || status=1
 done
+# Only what runs threads around the audio callback: the audio, MIDI and media engine tests (the preset
+# selects them by label).
+echo "=== tsan build ==="
+tools/build.sh tsan audio_tests audio_soundfont_test midi_tests media_engine_test media_sequencer_test \
+  media_shared_soundfont_test
+echo "=== tsan tests ==="
+ctest --preset tsan || status=1
 exit $status

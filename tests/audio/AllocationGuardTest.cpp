@@ -85,7 +85,7 @@ TEST(AllocationGuardDeathTest, AnAllocatingSourceEndsTheTest)
             std::vector<float> buffer(2 * 64);
             output.pull(buffer.data(), 64);
         },
-        "real-time rule broken: operator new inside an audio callback");
+        "real-time rule broken: .* inside an audio callback");
 }
 
 } // namespace

@@ -4,6 +4,17 @@
 
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define PIANO_UNDER_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define PIANO_UNDER_SANITIZER 1
+#endif
+#endif
+#ifdef PIANO_UNDER_SANITIZER
+#include <sanitizer/allocator_interface.h>
+#endif
+
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -25,7 +36,7 @@ void say(const char* text)
     (void)ignored;
 }
 
-void check(const char* what)
+[[maybe_unused]] void check(const char* what)
 {
     if (t_reporting || !RealTimeSection::active())
         return;
@@ -59,6 +70,25 @@ CountInsteadOfAbort::~CountInsteadOfAbort()
 } // namespace audio::testing
 
 using audio::testing::check;
+
+#ifdef PIANO_UNDER_SANITIZER
+// The sanitizer owns the allocator (operator new and malloc alike) and calls these hooks on every
+// allocation and release; only the C variant installs them, the plain one does nothing here.
+#ifdef PIANO_GUARD_MALLOC
+namespace {
+void onAllocate(const volatile void*, std::size_t)
+{
+    check("an allocation");
+}
+void onRelease(const volatile void* p)
+{
+    if (p)
+        check("a release");
+}
+[[maybe_unused]] const int g_hooksInstalled = __sanitizer_install_malloc_and_free_hooks(onAllocate, onRelease);
+} // namespace
+#endif
+#else
 
 #ifdef PIANO_GUARD_MALLOC
 // glibc lets a program replace its allocator by defining these; each forwards to glibc's own.
@@ -164,3 +194,5 @@ void operator delete(void* p, std::size_t, std::align_val_t) noexcept { release(
 void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { release(p); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { release(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { release(p); }
+
+#endif // PIANO_UNDER_SANITIZER

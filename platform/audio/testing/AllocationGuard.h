@@ -2,9 +2,9 @@
 // Makes any allocation inside an audio callback's RealTimeSection end the process with a message; linked into
 // every test program, so a source whose render() allocates fails whichever test renders it. Any thread.
 //
-// Linking the library replaces the global operator new and delete; its C variant (PIANO_GUARD_MALLOC, where
-// no sanitizer owns the C allocator) malloc and its family too, which catches the C libraries that render
-// sound (FluidSynth, libsamplerate).
+// Linking the library replaces the global operator new and delete; its C variant (PIANO_GUARD_MALLOC)
+// malloc and its family too, which catches the C libraries that render sound (FluidSynth, libsamplerate).
+// Under a sanitizer, which owns the allocator, only the C variant guards, through the sanitizer's hooks.
 
 #include <cstddef>
 
