@@ -21,7 +21,7 @@ trap 'rm -f "$out"' EXIT
 "$here/idle_cpu.sh" "$piano" "$probe" 10 | tee "$out"
 idle=$(awk '/the program:/ { print $5 }' "$out")
 idle_outputs=$(awk '/the outputs alone:/ { print $6 }' "$out")
-ACCOMPANIMENT_SECONDS=$seconds KEYBOARD_SECONDS=$((seconds / 2)) "$here/../../tests/audio/dropouts_test.sh" "$probe" "$count" | tee "$out"
+ACCOMPANIMENT_SECONDS=$seconds KEYBOARD_SECONDS=$((seconds / 2)) "$here/../../tests/audio/dropouts_test.sh" "$count" --piano "$piano" | tee "$out"
 acc=$(awk '/^accompaniment:/ { print $2 }' "$out")
 kbd=$(awk '/^keyboard:/ { print $2 }' "$out")
 latency=$(awk '/^keyboard:/ { sub(/.*settled at /, ""); print $1 }' "$out")

@@ -16,8 +16,9 @@ struct DiscontinuityOptions {
     // > 0: the predictor of a pure tone at this frequency; 0: a linear predictor fitted to the signal.
     double toneHz = 0.0;
     int order = 32;
-    // Events closer than this are one event.
-    double mergeMs = 20.0;
+    // Events closer than this are one event: a gap shows at its start and at its end, and the gaps of a
+    // busy machine last up to about 50 ms.
+    double mergeMs = 100.0;
 };
 
 // The sample indexes where a discontinuity starts, in `x` (mono), ignoring its first and last few samples.
