@@ -5,7 +5,7 @@
 #include "app/StartUp.h"
 #include "keyboard/KeyArrays.h"
 #include "keyboard/MidiPlay.h"
-#include "platform/audio/SdlOutput.h"
+#include "platform/audio/AudioOutput.h"
 #include "platform/media/MediaService.h"
 #include "platform/ui/Ui.h"
 
@@ -16,11 +16,12 @@ int main(int argc, char** argv)
     keyboard::keyWidgets.allocate();
     keyboard::degreeLabels.allocate();
     ui::registerExitRoutine(app::releaseKeyArrays);
-    // Null on a machine without sound: the built-in synthesizer is then listed but stays silent.
-    const std::unique_ptr<audio::AudioOutput> sound = audio::openDefaultOutput();
-    keyboard::attachSystemOutputs(sound.get());
-    // The accompaniment mixes into the same output; without one the engine keeps time silently.
-    accompaniment::媒体播放1.attach(media::createMediaEngine(sound.get()));
+    // Each is null on a machine without sound: the built-in synthesizer is then listed but stays silent,
+    // and the accompaniment's engine keeps time silently.
+    const std::unique_ptr<audio::AudioOutput> keyboardSound = audio::openOutput(audio::OutputRole::Keyboard);
+    const std::unique_ptr<audio::AudioOutput> accompanimentSound = audio::openOutput(audio::OutputRole::Accompaniment);
+    keyboard::attachSystemOutputs(keyboardSound.get());
+    accompaniment::媒体播放1.attach(media::createMediaEngine(accompanimentSound.get()));
     ui::loadWindow(app::mainForm());
     const int result = ui::runEventLoop();
     // The devices go before the output their synthesizer renders into.

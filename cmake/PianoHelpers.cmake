@@ -1,13 +1,20 @@
 # Small helpers shared by every area's CMakeLists.txt.
 
-# piano_test(NAME SOURCES... LIBS libs... [GUI] [LABELS l...])
-# A GoogleTest executable whose cases are registered one by one with CTest.
+# piano_test(NAME SOURCES... LIBS libs... [GUI] [GUARD_C_ALLOCATOR | OWN_ALLOCATOR] [LABELS l...])
+# A GoogleTest executable whose cases are registered one by one with CTest. It carries the allocation
+# guard (operator new or delete inside an audio callback fails the test; with GUARD_C_ALLOCATOR malloc
+# and its family too) unless it replaces the allocator itself.
 # GUI tests run under Qt's offscreen platform. Sanitizer options come from the test presets.
 function(piano_test name)
-  cmake_parse_arguments(T "GUI" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "GUI;OWN_ALLOCATOR;GUARD_C_ALLOCATOR" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   find_package(GTest REQUIRED)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  if(T_GUARD_C_ALLOCATOR)
+    target_link_libraries(${name} PRIVATE piano_allocation_guard_c)
+  elseif(TARGET piano_allocation_guard AND NOT T_OWN_ALLOCATOR)
+    target_link_libraries(${name} PRIVATE piano_allocation_guard)
+  endif()
   target_compile_definitions(${name} PRIVATE
     PIANO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     PIANO_CORPUS_DIR="${PROJECT_SOURCE_DIR}/../shared/corpus")

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets everything up and runs every test: the optimised build, then the sanitizer build with the
-# fuzz targets' smoke runs, then the Debian package's install test.
+# Sets everything up and runs every test: the optimised build (with the sound-server tests), then the
+# sanitizer build with the fuzz targets' smoke runs, then the sound engine's tests under ThreadSanitizer,
+# then the Debian package's install test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
@@ -17,6 +18,13 @@ for preset in default asan; do
   echo "=== $preset tests ==="
   ctest --preset "$preset" || status=1
 done
+# Only what runs threads around the audio callback: the audio, MIDI and media engine tests (the preset
+# selects them by label).
+echo "=== tsan build ==="
+tools/build.sh tsan audio_tests audio_soundfont_test midi_tests media_engine_test media_sequencer_test \
+  media_shared_soundfont_test
+echo "=== tsan tests ==="
+ctest --preset tsan || status=1
 # The Debian package: built, checked by lintian, installed with apt, started from its menu entry, purged.
 echo "=== package ==="
 if tools/package.sh; then

@@ -68,10 +68,10 @@ BENCHMARK(addRemoveWhileMixing);
 
 void reportDevice()
 {
-    std::printf("\nOpening the default device:\n");
+    std::printf("\nOpening the keyboard's output:\n");
     auto start = Clock::now();
-    std::unique_ptr<audio::AudioOutput> output = audio::openDefaultOutput();
-    std::printf("  default driver: %s after %.1f ms", output ? "opened" : "no device (nullptr)",
+    std::unique_ptr<audio::AudioOutput> output = audio::openOutput(audio::OutputRole::Keyboard);
+    std::printf("  %s after %.1f ms", output ? "opened" : "no device (nullptr)",
         std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     if (output)
         std::printf(", %d Hz, %d frames per callback", output->sampleRate(), output->bufferFrames());

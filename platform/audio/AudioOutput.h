@@ -12,13 +12,30 @@ public:
     virtual ~AudioOutput() = default;
 
     virtual int sampleRate() const = 0;
-    // Frames per callback (the device's buffer); the latency floor of everything mixed here.
+    // The most frames a source is asked for in one render() call.
     virtual int bufferFrames() const = 0;
 
     // Both may be called from the GUI thread while sound runs. After removeSource() returns the
     // callback no longer touches the source, so it may then be destroyed.
     virtual void addSource(AudioSource* source) = 0;
     virtual void removeSource(AudioSource* source) = 0;
+
+    // Any thread, never blocks: a source that reported idle() has work again, so the output resumes
+    // rendering at once. Outputs that never pause need not do anything.
+    virtual void wake() noexcept {}
 };
+
+// What a stream plays decides the buffer it gets.
+enum class OutputRole {
+    // Notes played live: the lowest latency the system sustains without dropouts.
+    Keyboard,
+    // Files and songs: a comfortable buffer, because their latency matters little.
+    Accompaniment,
+};
+
+// The program's sound output for one role: a stream of the sound server (PulseAudio, or PipeWire through
+// its PulseAudio service), else the default SDL device; nullptr when the machine has no usable audio
+// device (the program then plays silently). Each role gets a stream and a thread of its own.
+[[nodiscard]] std::unique_ptr<AudioOutput> openOutput(OutputRole role);
 
 } // namespace audio

@@ -10,6 +10,12 @@ public:
     // Adds `frames` stereo frames (interleaved left, right; floats around -1..1) to `out`.
     // This is real-time code: no allocation, no blocking lock, no file I/O, no logging, no throw.
     virtual void render(float* out, int frames) noexcept = 0;
+
+    // Audio thread, after render(): true when this source will add nothing more until another thread
+    // gives it new work (a note, a play command), and that thread then calls AudioOutput::wake().
+    // An output whose every source is idle stops running its stream until it is woken. A source that
+    // never wakes its output must keep the default.
+    virtual bool idle() const noexcept { return false; }
 };
 
 } // namespace audio

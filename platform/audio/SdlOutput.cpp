@@ -1,5 +1,7 @@
 #include "platform/audio/SdlOutput.h"
 
+#include "platform/audio/StreamIdentity.h"
+
 #include <SDL.h>
 #include <alsa/asoundlib.h>
 
@@ -28,6 +30,9 @@ std::unique_ptr<SdlOutput> SdlOutput::open(const Options& options)
     QuietAlsaScope quiet;
     // SDL would otherwise take SIGINT and SIGTERM for itself, and the program would ignore them.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, kApplicationName);
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, streamName(options.role));
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE, mediaRole(options.role));
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return nullptr;
 
@@ -78,7 +83,7 @@ void SdlOutput::removeSource(AudioSource* source)
 void SdlOutput::callback(void* self, std::uint8_t* stream, int bytes)
 {
     auto* output = static_cast<SdlOutput*>(self);
-    output->m_mixer.mix(reinterpret_cast<float*>(stream), bytes / static_cast<int>(2 * sizeof(float)));
+    (void)output->m_mixer.mix(reinterpret_cast<float*>(stream), bytes / static_cast<int>(2 * sizeof(float)));
 }
 
 std::unique_ptr<AudioOutput> openDefaultOutput()

@@ -16,6 +16,8 @@ public:
         int sampleRate = 48000;
         // What we ask for; the driver may give another size, which bufferFrames() then reports.
         int bufferFrames = 256;
+        // Names the stream in the mixer when SDL plays through a sound server.
+        OutputRole role = OutputRole::Keyboard;
     };
 
     // Opens the default device and starts it (mixing silence until a source is added); nullptr when SDL
@@ -45,8 +47,7 @@ private:
     SourceMixer m_mixer;
 };
 
-// The program's sound output: the default SDL device at 48 kHz with a 256-frame buffer, or nullptr when the
-// machine has no usable audio device (the program then plays silently).
+// The default SDL device at 48 kHz with a 256-frame buffer, or nullptr when SDL has no usable device.
 [[nodiscard]] std::unique_ptr<AudioOutput> openDefaultOutput();
 
 } // namespace audio

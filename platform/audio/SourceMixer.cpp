@@ -1,5 +1,7 @@
 #include "platform/audio/SourceMixer.h"
 
+#include "platform/audio/RealTimeSection.h"
+
 #include <cstring>
 #include <thread>
 
@@ -45,22 +47,27 @@ void SourceMixer::remove(AudioSource* source)
         std::this_thread::yield();
 }
 
-void SourceMixer::mix(float* out, int frames) noexcept
+bool SourceMixer::mix(float* out, int frames) noexcept
 {
     if (frames <= 0)
-        return;
+        return false;
+    const RealTimeSection realTime;
     const std::size_t samples = static_cast<std::size_t>(frames) * 2;
     std::memset(out, 0, samples * sizeof(float));
+    bool idle = true;
     m_mixCount.fetch_add(1);
     for (auto& slot : m_slots) {
-        if (AudioSource* source = slot.load())
+        if (AudioSource* source = slot.load()) {
             source->render(out, frames);
+            idle = idle && source->idle();
+        }
     }
     m_mixCount.fetch_add(1);
     for (std::size_t i = 0; i < samples; ++i) {
         const float v = out[i];
         out[i] = v > 1.0f ? 1.0f : v < -1.0f ? -1.0f : v == v ? v : 0.0f;
     }
+    return idle;
 }
 
 } // namespace audio

@@ -20,8 +20,9 @@ public:
     void remove(AudioSource* source);
 
     // Audio thread. Zeroes `out`, lets every source add its frames, then clamps the sum to -1..1
-    // (a NaN becomes silence). This is real-time code: it never waits, allocates or throws.
-    void mix(float* out, int frames) noexcept;
+    // (a NaN becomes silence). True when every source reports idle afterwards (or there is none).
+    // This is real-time code: it never waits, allocates or throws, and runs in a RealTimeSection.
+    bool mix(float* out, int frames) noexcept;
 
 private:
     // A null slot is free. Slots are only written by the GUI thread; the audio thread only reads them.

@@ -23,14 +23,14 @@ void useDriver(const char* driver)
 TEST(SdlOutput, UnusableDriverGivesNoOutput)
 {
     useDriver("no-such-driver");
-    EXPECT_EQ(audio::openDefaultOutput(), nullptr);
+    EXPECT_EQ(audio::SdlOutput::open({}), nullptr);
     // A second attempt after the failure behaves the same (SDL's subsystem count stays balanced).
     EXPECT_EQ(audio::SdlOutput::open({}), nullptr);
 }
 
 TEST(SdlOutput, DefaultDeviceOpensOrFailsCleanly)
 {
-    std::unique_ptr<audio::AudioOutput> output = audio::openDefaultOutput();
+    std::unique_ptr<audio::AudioOutput> output = audio::SdlOutput::open({});
     if (!output)
         GTEST_SKIP() << "no audio device on this machine";
     EXPECT_GT(output->sampleRate(), 0);

@@ -1,0 +1,364 @@
+#include "platform/audio/PulseOutput.h"
+
+#include "platform/audio/StreamIdentity.h"
+
+#include <pulse/pulseaudio.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace audio {
+
+namespace {
+
+constexpr int kBytesPerFrame = 2 * static_cast<int>(sizeof(float));
+// A server that went away is looked for again this often, so that sound is back soon after it returns.
+constexpr pa_usec_t kReconnectUsec = 250 * PA_USEC_PER_MSEC;
+
+pa_proplist* identity(OutputRole role, bool forStream)
+{
+    pa_proplist* list = pa_proplist_new();
+    pa_proplist_sets(list, PA_PROP_APPLICATION_NAME, kApplicationName);
+    pa_proplist_sets(list, PA_PROP_APPLICATION_ID, kApplicationId);
+    pa_proplist_sets(list, PA_PROP_APPLICATION_ICON_NAME, kIconName);
+    if (forStream) {
+        pa_proplist_sets(list, PA_PROP_MEDIA_NAME, streamName(role));
+        pa_proplist_sets(list, PA_PROP_MEDIA_ROLE, mediaRole(role));
+        pa_proplist_sets(list, PA_PROP_MEDIA_ICON_NAME, kIconName);
+    }
+    return list;
+}
+
+void unref(pa_operation* operation)
+{
+    if (operation)
+        pa_operation_unref(operation);
+}
+
+} // namespace
+
+PulseOutput::PulseOutput(const Options& options)
+    : m_options(options)
+    , m_chunkFrames(options.role == OutputRole::Keyboard ? 256 : 1024)
+{
+    if (options.role == OutputRole::Keyboard) {
+        LatencyController::Options latency = options.latency;
+        latency.sampleRate = options.sampleRate;
+        m_controller.emplace(latency);
+    }
+}
+
+std::unique_ptr<PulseOutput> PulseOutput::open(const Options& options)
+{
+    if (options.sampleRate < 8000 || options.sampleRate > 192000)
+        return nullptr;
+    std::unique_ptr<PulseOutput> output(new PulseOutput(options));
+    output->m_mainloop = pa_mainloop_new();
+    if (!output->m_mainloop)
+        return nullptr;
+    output->m_thread = std::thread([raw = output.get()] { raw->run(); });
+    output->m_opened.wait(0);
+    if (output->m_opened.load() != 1)
+        return nullptr; // the destructor ends the thread, which has already stopped
+    return output;
+}
+
+PulseOutput::~PulseOutput()
+{
+    m_quit.store(true);
+    if (m_mainloop)
+        pa_mainloop_wakeup(m_mainloop);
+    if (m_thread.joinable())
+        m_thread.join();
+    if (m_mainloop)
+        pa_mainloop_free(m_mainloop);
+}
+
+void PulseOutput::addSource(AudioSource* source)
+{
+    (void)m_mixer.add(source);
+    wake();
+}
+
+void PulseOutput::removeSource(AudioSource* source)
+{
+    m_mixer.remove(source);
+}
+
+void PulseOutput::wake() noexcept
+{
+    if (!m_wakeRequested.exchange(true))
+        pa_mainloop_wakeup(m_mainloop);
+}
+
+void PulseOutput::settle(bool connected)
+{
+    if (m_opened.load() != 0)
+        return;
+    m_opened.store(connected ? 1 : 2);
+    m_opened.notify_all();
+}
+
+void PulseOutput::run()
+{
+    connect();
+    while (!m_quit.load() && m_opened.load() != 2) {
+        if (pa_mainloop_iterate(m_mainloop, 1, nullptr) < 0)
+            break;
+        if (m_wakeRequested.exchange(false)) {
+            m_idleFrames = 0;
+            if (m_corked.load())
+                setCorked(false);
+        }
+    }
+    teardown();
+    if (m_reconnect) {
+        pa_mainloop_get_api(m_mainloop)->time_free(m_reconnect);
+        m_reconnect = nullptr;
+    }
+    settle(false);
+}
+
+void PulseOutput::connect()
+{
+    pa_proplist* props = identity(m_options.role, false);
+    m_context = pa_context_new_with_proplist(pa_mainloop_get_api(m_mainloop), kApplicationName, props);
+    pa_proplist_free(props);
+    if (!m_context) {
+        settle(false);
+        return;
+    }
+    pa_context_set_state_callback(m_context, &PulseOutput::contextState, this);
+    const char* server = m_options.server.empty() ? nullptr : m_options.server.c_str();
+    if (pa_context_connect(m_context, server, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+        scheduleReconnect();
+}
+
+void PulseOutput::teardown()
+{
+    if (m_stream) {
+        pa_stream_set_state_callback(m_stream, nullptr, nullptr);
+        pa_stream_set_write_callback(m_stream, nullptr, nullptr);
+        pa_stream_set_underflow_callback(m_stream, nullptr, nullptr);
+        pa_stream_disconnect(m_stream);
+        pa_stream_unref(m_stream);
+        m_stream = nullptr;
+    }
+    if (m_context) {
+        pa_context_set_state_callback(m_context, nullptr, nullptr);
+        pa_context_disconnect(m_context);
+        pa_context_unref(m_context);
+        m_context = nullptr;
+    }
+    m_corked.store(false);
+}
+
+void PulseOutput::scheduleReconnect()
+{
+    if (!m_everConnected) {
+        // No server at start: the caller falls back to another output.
+        settle(false);
+        return;
+    }
+    if (m_reconnect)
+        return;
+    // Not torn down here: this runs inside the failing object's own callback.
+    m_reconnect = pa_mainloop_get_api(m_mainloop)->time_new(
+        pa_mainloop_get_api(m_mainloop), nullptr, &PulseOutput::reconnectDue, this);
+    timeval due{};
+    pa_timeval_add(pa_gettimeofday(&due), kReconnectUsec);
+    pa_mainloop_get_api(m_mainloop)->time_restart(m_reconnect, &due);
+}
+
+void PulseOutput::reconnectDue(pa_mainloop_api* api, pa_time_event* event, const struct timeval*, void* self)
+{
+    auto* output = static_cast<PulseOutput*>(self);
+    api->time_free(event);
+    output->m_reconnect = nullptr;
+    output->teardown();
+    output->connect();
+}
+
+void PulseOutput::contextState(pa_context* context, void* self)
+{
+    auto* output = static_cast<PulseOutput*>(self);
+    switch (pa_context_get_state(context)) {
+    case PA_CONTEXT_READY:
+        output->createStream();
+        break;
+    case PA_CONTEXT_FAILED:
+    case PA_CONTEXT_TERMINATED:
+        output->scheduleReconnect();
+        break;
+    default:
+        break;
+    }
+}
+
+void PulseOutput::createStream()
+{
+    const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, static_cast<std::uint32_t>(m_options.sampleRate), 2};
+    pa_proplist* props = identity(m_options.role, true);
+    m_stream = pa_stream_new_with_proplist(m_context, streamName(m_options.role), &spec, nullptr, props);
+    pa_proplist_free(props);
+    if (!m_stream) {
+        scheduleReconnect();
+        return;
+    }
+    pa_stream_set_state_callback(m_stream, &PulseOutput::streamState, this);
+    pa_stream_set_write_callback(m_stream, &PulseOutput::streamWrite, this);
+    pa_buffer_attr attr{};
+    attr.maxlength = static_cast<std::uint32_t>(-1);
+    attr.prebuf = static_cast<std::uint32_t>(-1);
+    attr.fragsize = static_cast<std::uint32_t>(-1);
+    pa_stream_flags_t flags = PA_STREAM_NOFLAGS;
+    if (m_controller) {
+        pa_stream_set_underflow_callback(m_stream, &PulseOutput::streamUnderflow, this);
+        // The server sizes the device's own buffer to what we ask, so the total is what we ask.
+        flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY);
+        attr.tlength = static_cast<std::uint32_t>(m_controller->bufferFrames() * kBytesPerFrame);
+        attr.minreq = attr.tlength / 4;
+    } else {
+        const auto frames = static_cast<std::uint32_t>(m_options.accompanimentBufferMs * m_options.sampleRate / 1000.0);
+        attr.tlength = frames * kBytesPerFrame;
+        attr.minreq = attr.tlength / 4;
+    }
+    if (pa_stream_connect_playback(m_stream, nullptr, &attr, flags, nullptr, nullptr) < 0)
+        scheduleReconnect();
+}
+
+void PulseOutput::streamState(pa_stream* stream, void* self)
+{
+    auto* output = static_cast<PulseOutput*>(self);
+    switch (pa_stream_get_state(stream)) {
+    case PA_STREAM_READY:
+        output->m_everConnected = true;
+        output->m_connections.fetch_add(1);
+        output->m_idleFrames = 0;
+        // The server sizes its device's buffer once the stream plays: measured half a second in.
+        output->m_logPending = true;
+        output->m_reportDueFrames = output->m_options.sampleRate / 2;
+        output->settle(true);
+        break;
+    case PA_STREAM_FAILED:
+    case PA_STREAM_TERMINATED:
+        output->scheduleReconnect();
+        break;
+    default:
+        break;
+    }
+}
+
+void PulseOutput::streamWrite(pa_stream*, std::size_t bytes, void* self)
+{
+    static_cast<PulseOutput*>(self)->onWritable(bytes);
+}
+
+void PulseOutput::onWritable(std::size_t bytes)
+{
+    long long written = 0;
+    bool idle = true;
+    while (bytes >= static_cast<std::size_t>(kBytesPerFrame)) {
+        void* data = nullptr;
+        std::size_t size = bytes;
+        // The server's shared memory: rendering straight into it saves a copy.
+        if (pa_stream_begin_write(m_stream, &data, &size) < 0 || !data)
+            break;
+        const int frames = static_cast<int>(std::min(size, bytes) / kBytesPerFrame);
+        if (frames == 0) {
+            pa_stream_cancel_write(m_stream);
+            break;
+        }
+        auto* out = static_cast<float*>(data);
+        for (int done = 0; done < frames;) {
+            const int block = std::min(m_chunkFrames, frames - done);
+            idle = m_mixer.mix(out + 2 * done, block) && idle;
+            done += block;
+        }
+        const std::size_t used = static_cast<std::size_t>(frames) * kBytesPerFrame;
+        if (pa_stream_write(m_stream, data, used, nullptr, 0, PA_SEEK_RELATIVE) < 0)
+            break;
+        bytes -= used;
+        written += frames;
+    }
+    if (m_controller && m_controller->played(written))
+        applyBuffer();
+    m_reportDueFrames -= written;
+    if (m_reportDueFrames <= 0)
+        reportLatency();
+    // Paused once every source has been idle for longer than the buffer, so that all that is queued is
+    // silence; the queue then stays full, and the next sound is as close as it is while running.
+    m_idleFrames = idle ? m_idleFrames + written : 0;
+    const pa_buffer_attr* attr = pa_stream_get_buffer_attr(m_stream);
+    const long long queued = attr ? attr->tlength / kBytesPerFrame : 0;
+    if (idle && m_idleFrames > queued + m_chunkFrames && !m_wakeRequested.load())
+        setCorked(true);
+}
+
+void PulseOutput::setCorked(bool corked)
+{
+    if (!m_stream || pa_stream_get_state(m_stream) != PA_STREAM_READY)
+        return;
+    m_corked.store(corked);
+    unref(pa_stream_cork(m_stream, corked ? 1 : 0, nullptr, nullptr));
+}
+
+void PulseOutput::streamUnderflow(pa_stream*, void* self)
+{
+    static_cast<PulseOutput*>(self)->onUnderflow();
+}
+
+void PulseOutput::onUnderflow()
+{
+    m_underruns.fetch_add(1);
+    if (m_controller && m_controller->underrun())
+        applyBuffer();
+}
+
+void PulseOutput::applyBuffer()
+{
+    if (!m_stream || !m_controller)
+        return;
+    pa_buffer_attr attr{};
+    attr.maxlength = static_cast<std::uint32_t>(-1);
+    attr.prebuf = static_cast<std::uint32_t>(-1);
+    attr.fragsize = static_cast<std::uint32_t>(-1);
+    attr.tlength = static_cast<std::uint32_t>(m_controller->bufferFrames() * kBytesPerFrame);
+    attr.minreq = attr.tlength / 4;
+    unref(pa_stream_set_buffer_attr(m_stream, &attr, [](pa_stream*, int, void* self) {
+        auto* output = static_cast<PulseOutput*>(self);
+        // Measured once the server's device buffer has followed.
+        output->m_logPending = true;
+        output->m_reportDueFrames = output->m_options.sampleRate / 2;
+    }, this));
+}
+
+// Runs on the stream's thread after a block has been written, never inside its rendering: asks the server
+// for its latency and publishes the total; the answer that follows a change of buffer is logged.
+void PulseOutput::reportLatency()
+{
+    if (!m_stream)
+        return;
+    m_reportDueFrames = 5LL * m_options.sampleRate;
+    unref(pa_stream_update_timing_info(m_stream, [](pa_stream* stream, int success, void* self) {
+        auto* output = static_cast<PulseOutput*>(self);
+        const pa_buffer_attr* attr = pa_stream_get_buffer_attr(stream);
+        const pa_timing_info* timing = success ? pa_stream_get_timing_info(stream) : nullptr;
+        if (!attr || !timing)
+            return;
+        const double rate = output->m_options.sampleRate;
+        const double bufferUs = 1e6 * attr->tlength / kBytesPerFrame / rate;
+        const double blockUs = 1e6 * attr->minreq / kBytesPerFrame / rate;
+        const double serverUs = static_cast<double>(timing->sink_usec) + static_cast<double>(timing->transport_usec);
+        const auto totalUs = static_cast<long long>(bufferUs + blockUs + serverUs);
+        output->m_latencyUs.store(totalUs);
+        if (!output->m_logPending || !output->m_options.logLatency)
+            return;
+        output->m_logPending = false;
+        std::fprintf(stderr, "piano: %s sound latency %.1f ms (buffer %.1f ms, block %.1f ms, server %.1f ms)\n",
+            output->m_options.role == OutputRole::Keyboard ? "keyboard" : "accompaniment",
+            static_cast<double>(totalUs) / 1000.0, bufferUs / 1000.0, blockUs / 1000.0, serverUs / 1000.0);
+    }, this));
+}
+
+} // namespace audio

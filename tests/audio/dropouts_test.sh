@@ -1,0 +1,128 @@
+#!/bin/sh
+# Sound through a real sound server on this machine, as the user hears it: a private PulseAudio server with
+# one null sink for the accompaniment and one for the keyboard, each recorded from its monitor. The
+# accompaniment plays a 1 kHz tone from a 48 kHz wav while the keyboard's synthesizer holds an organ note;
+# a discontinuity counter finds every gap and jump. The accompaniment must play 60 s without one; the
+# keyboard, which starts at a few milliseconds and raises its buffer as the machine makes it underrun,
+# may drop out once in the 30 s after a 10 s settle.
+# The player is the real program under a virtual X display of its own, driven with xdotool as a user
+# would (instrument 20 clicked in the list, the wav chosen in the open-file dialog, ▲ clicked, Z pressed),
+# or, with --probe, the small player that drives the same outputs without a window.
+# Usage: dropouts_test.sh <audio_dropout_count> --piano <piano binary>
+#        dropouts_test.sh <audio_dropout_count> --probe <audio_sound_probe> [probe options]
+# Prints the figures the benchmark reports. Exits 77 (skipped) when a peer program is not installed.
+
+count=$1
+mode=$2
+player=$3
+shift 3
+tools="pulseaudio pactl parec sox"
+[ "$mode" = --piano ] && tools="$tools Xvfb xdotool import convert"
+for tool in $tools; do
+    command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
+done
+
+work=$(mktemp -d)
+pulse_pid=
+cleanup() {
+    [ -n "$probe_pid" ] && kill "$probe_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    [ -n "$recorder_a" ] && kill "$recorder_a" 2>/dev/null
+    [ -n "$recorder_k" ] && kill "$recorder_k" 2>/dev/null
+    [ -n "$pulse_pid" ] && kill "$pulse_pid" 2>/dev/null
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; for log in "$work"/*.log; do echo "--- $log"; tail -n 20 "$log"; done; exit 1; }
+. "$(dirname "$0")/pulse_server.sh"
+
+accompaniment_seconds=${ACCOMPANIMENT_SECONDS:-60}
+settle_seconds=10
+keyboard_seconds=${KEYBOARD_SECONDS:-30}
+play_seconds=$((accompaniment_seconds + 4))
+
+sox -n -r 48000 -b 16 -c 2 "$work/tone.wav" synth $((play_seconds + 5)) sine 1000 vol 0.5 || fail "sox"
+pulse_start acc kbd:production || fail "PulseAudio did not start"
+
+# Polls a command for up to 30 s.
+wait_for() {
+    tries=0
+    until "$@"; do
+        tries=$((tries + 1))
+        [ $tries -ge 300 ] && return 1
+        sleep 0.1
+    done
+}
+# Whether the pixel at client coordinates (x, y) has the list's own blue (a row not selected).
+list_blue_at() {
+    import -window root "$work/shot.png" >/dev/null 2>&1 &&
+        convert "$work/shot.png" -crop "1x1+$((X + $1))+$((Y + $2))" -depth 8 txt:- | grep -q "#0088FF"
+}
+selected_at() { ! list_blue_at "$@"; }
+
+if [ "$mode" = --piano ]; then
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    wait_for test -s "$work/display" || fail "Xvfb did not start"
+    export DISPLAY=":$(head -n 1 "$work/display")"
+    QT_QPA_PLATFORM=xcb TMPDIR="$work" "$player" >"$work/probe.log" 2>"$work/probe-err.log" &
+    probe_pid=$!
+    wait_for sh -c 'xdotool search --name "电脑钢琴" >/dev/null 2>&1' || fail "no window"
+    window=$(xdotool search --name "电脑钢琴" | head -n 1)
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    xdotool windowfocus --sync "$window"
+    # Instrument 20 (church organ): the list's rows are about 15 px high from client y 33; the clicked
+    # row turns from the list's blue to the selection's light colour.
+    wait_for list_blue_at 150 325 || fail "row 20 of the instrument list is not as expected before the click"
+    xdotool mousemove "$((X + 80))" "$((Y + 325))" click 1
+    wait_for selected_at 150 325 || fail "the click did not select instrument 20"
+    # The accompaniment: the open-file dialog takes a typed path.
+    xdotool mousemove "$((X + 88))" "$((Y + 540))" click 1
+    wait_for sh -c '[ "$(xdotool search --onlyvisible --pid '"$probe_pid"' 2>/dev/null | wc -l)" -ge 2 ]' ||
+        fail "no open-file dialog"
+    sleep 0.5
+    xdotool type --delay 20 "$work/tone.wav"
+    xdotool key Return
+    wait_for sh -c '[ "$(xdotool search --onlyvisible --pid '"$probe_pid"' 2>/dev/null | wc -l)" -le 1 ]' ||
+        fail "the dialog did not close"
+    sleep 0.5
+    record acc "$work/acc.raw"; recorder_a=$recorder
+    record kbd "$work/kbd.raw"; recorder_k=$recorder
+    sleep 0.5
+    xdotool mousemove "$((X + 24))" "$((Y + 640))" click 1
+    xdotool windowfocus --sync "$window" key z
+    sleep "$play_seconds"
+    stop_recording "$recorder_a"; recorder_a=
+    stop_recording "$recorder_k"; recorder_k=
+    kill "$probe_pid"; wait "$probe_pid" 2>/dev/null
+    probe_pid=
+    latency=$(awk '/keyboard sound latency/ { l = $5 } END { print l }' "$work/probe-err.log")
+else
+    record acc "$work/acc.raw"; recorder_a=$recorder
+    record kbd "$work/kbd.raw"; recorder_k=$recorder
+    sleep 0.5
+    # Church organ (instrument 20), middle C.
+    "$player" --wav "$work/tone.wav" --program 19 --note 60 --seconds "$play_seconds" "$@" >"$work/probe.log" 2>"$work/probe-err.log" &
+    probe_pid=$!
+    wait "$probe_pid" || fail "the player failed"
+    probe_pid=
+    stop_recording "$recorder_a"; recorder_a=
+    stop_recording "$recorder_k"; recorder_k=
+    latency=$(awk '/^latency/ { print $2 }' "$work/probe.log")
+fi
+
+"$count" "$work/acc.raw" --tone 1000 --skip 0.5 --seconds "$accompaniment_seconds" >"$work/acc-count.log"
+[ $? -eq 0 ] || fail "the accompaniment's recording is short or silent"
+"$count" "$work/kbd.raw" --skip "$settle_seconds" --seconds "$keyboard_seconds" >"$work/kbd-count.log"
+[ $? -eq 0 ] || fail "the keyboard's recording is short or silent"
+acc=$(awk '/^dropouts/ { print $2 }' "$work/acc-count.log")
+kbd=$(awk '/^dropouts/ { print $2 }' "$work/kbd-count.log")
+echo "accompaniment: $acc dropouts in $accompaniment_seconds s"
+echo "keyboard: $kbd dropouts in $keyboard_seconds s after a $settle_seconds s settle, latency settled at ${latency:-?} ms"
+grep "sound latency" "$work/probe-err.log"
+grep "underruns" "$work/probe.log"
+cat "$work/acc-count.log" "$work/kbd-count.log" | grep "^at" | head -n 20
+[ "$acc" -eq 0 ] || fail "the accompaniment dropped out"
+[ "$kbd" -le 1 ] || fail "the keyboard dropped out more than once after settling"
+echo "ok"

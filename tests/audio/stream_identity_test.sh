@@ -1,0 +1,43 @@
+#!/bin/sh
+# The program's sound streams as the system's mixer shows them: the real program (offscreen) against a
+# private PulseAudio server; each of its two streams carries the program's name, its icon and a media role.
+# Usage: stream_identity_test.sh <piano binary>. Exits 77 (skipped) when PulseAudio is not installed.
+
+piano=$1
+for tool in pulseaudio pactl; do
+    command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
+done
+
+work=$(mktemp -d)
+pulse_pid=
+cleanup() {
+    [ -n "$piano_pid" ] && kill "$piano_pid" 2>/dev/null
+    [ -n "$pulse_pid" ] && kill "$pulse_pid" 2>/dev/null
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; pactl list sink-inputs; for log in "$work"/*.log; do echo "--- $log"; tail -n 20 "$log"; done; exit 1; }
+. "$(dirname "$0")/pulse_server.sh"
+
+pulse_start out || fail "PulseAudio did not start"
+QT_QPA_PLATFORM=offscreen TMPDIR="$work" "$piano" >"$work/piano.log" 2>&1 &
+piano_pid=$!
+tries=0
+until [ "$(pactl list short sink-inputs | wc -l)" -ge 2 ]; do
+    tries=$((tries + 1))
+    [ $tries -ge 300 ] && fail "the program's streams did not appear"
+    sleep 0.1
+done
+pactl list sink-inputs >"$work/sink-inputs.txt"
+# One block per stream: "name role" pairs of the streams whose application and icon are ours.
+pairs=$(awk '
+    /^Sink Input #/ { if (app && icon) print name, role; app = icon = 0; name = role = "" }
+    $1 == "application.name" && $3 == "\"电脑钢琴\"" { app = 1 }
+    $1 == "application.icon_name" && $3 == "\"diannao-gangqin\"" { icon = 1 }
+    $1 == "media.name" { name = $3 }
+    $1 == "media.role" { role = $3 }
+    END { if (app && icon) print name, role }' "$work/sink-inputs.txt" | sort)
+echo "$pairs"
+[ "$pairs" = "$(printf '"伴奏" "music"\n"键盘" "production"' | sort)" ] || fail "the streams do not name the program"
+echo "ok"
