@@ -13,7 +13,7 @@ packages=(
   # MIDI: RtMidi must come in the same call as the JACK packages (see the design notes)
   librtmidi-dev libjack-jackd2-dev jackd2 libasound2-dev
   # sound
-  libfluidsynth-dev fluid-soundfont-gm libsdl2-dev libsndfile1-dev
+  libfluidsynth-dev fluid-soundfont-gm libsdl2-dev libsndfile1-dev libsamplerate0-dev
   # pictures and stored data
   libjpeg-dev libgif-dev libpng-dev zlib1g-dev
   # tests and benchmarks

@@ -1,5 +1,5 @@
 #include "platform/audio/OfflineOutput.h"
-#include "platform/media/MediaService.h"
+#include "platform/media/MediaEngine.h"
 #include "tests/media/Signal.h"
 
 #include <gtest/gtest.h>
@@ -57,7 +57,7 @@ std::string writeSine(const std::string& name, int rate, double seconds, double 
 class MediaEngineTest : public ::testing::Test {
 protected:
     audio::OfflineOutput output{kRate, kBuffer};
-    std::unique_ptr<media::MediaService> engine = media::createMediaEngine(&output);
+    std::unique_ptr<media::MediaEngine> engine = std::make_unique<media::MediaEngine>(&output);
 
     uint32_t send(const std::string& command)
     {
@@ -74,11 +74,15 @@ protected:
     long long length(const std::string& alias = kAlias) { return std::stoll(ask("status " + alias + " length")); }
     std::string mode(const std::string& alias = kAlias) { return ask("status " + alias + " mode"); }
 
-    // Pulls frames through the output as the audio device would, returning them interleaved.
+    // Pulls frames through the output block by block as the audio device would, returning them
+    // interleaved. Before each block the streaming workers get to read ahead, as they do in real time.
     std::vector<float> pull(int frames)
     {
         std::vector<float> out(static_cast<size_t>(frames) * 2);
-        output.pull(out.data(), frames);
+        for (int done = 0; done < frames; done += kBuffer) {
+            engine->settle();
+            output.pull(out.data() + 2 * done, std::min(kBuffer, frames - done));
+        }
         return out;
     }
     std::vector<float> pullMs(int ms) { return pull(static_cast<int>(int64_t{ms} * kRate / 1000)); }
@@ -352,7 +356,7 @@ TEST_F(MediaEngineTest, Mp3PlaysAndSeeks)
     EXPECT_EQ(position(), 1500);
 }
 
-TEST_F(MediaEngineTest, FileDeletedWhilePlayingGoesOnFromMemory)
+TEST_F(MediaEngineTest, FileDeletedWhilePlayingPlaysOn)
 {
     const std::string path = writeSine("deleted.wav", kRate, 1.0);
     ASSERT_EQ(engine->open("waveaudio", path, kAlias), 0u);
