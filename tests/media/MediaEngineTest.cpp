@@ -1,5 +1,6 @@
 #include "platform/audio/OfflineOutput.h"
 #include "platform/media/MediaEngine.h"
+#include "tests/media/AudioFiles.h"
 #include "tests/media/Signal.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,8 @@ using media::MediaError;
 using media::code;
 
 using media::testing::rms;
+using media::testing::tempDir;
+using media::testing::writeSine;
 
 namespace {
 
@@ -23,35 +26,6 @@ constexpr int kRate = 44100;
 constexpr int kBuffer = 512;
 const std::string kAlias = "0123456789abcdef0123456789abcdef";
 const std::string kCorpus = PIANO_CORPUS_DIR;
-
-
-std::filesystem::path tempDir()
-{
-    auto dir = std::filesystem::temp_directory_path() / "piano-media-test";
-    std::filesystem::create_directories(dir);
-    return dir;
-}
-
-// A stereo sine file: left at amplitude 0.5, right at 0.25.
-std::string writeSine(const std::string& name, int rate, double seconds, double hz = 440.0)
-{
-    const std::string path = (tempDir() / name).string();
-    SF_INFO info{};
-    info.samplerate = rate;
-    info.channels = 2;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
-    const auto frames = static_cast<sf_count_t>(rate * seconds);
-    std::vector<float> data(static_cast<size_t>(frames) * 2);
-    for (sf_count_t i = 0; i < frames; ++i) {
-        const double v = std::sin(2 * std::numbers::pi * hz * static_cast<double>(i) / rate);
-        data[2 * i] = static_cast<float>(0.5 * v);
-        data[2 * i + 1] = static_cast<float>(0.25 * v);
-    }
-    sf_writef_float(f, data.data(), frames);
-    sf_close(f);
-    return path;
-}
 
 
 class MediaEngineTest : public ::testing::Test {
