@@ -343,6 +343,31 @@ TEST_F(MediaEngineTest, FileDeletedWhilePlayingPlaysOn)
     EXPECT_EQ(position(), 1000);
 }
 
+// An output that stops calling back (a sound server gone) leaves the commands waiting; more of them
+// than the ring holds, and devices closed and opened again meanwhile, are neither lost nor refused.
+TEST_F(MediaEngineTest, CommandsForAStalledOutputAreNotLost)
+{
+    const std::string wav = writeSine("two-seconds.wav", kRate, 2.0);
+    ASSERT_EQ(engine->open("waveaudio", wav, "other"), 0u);
+    for (int i = 0; i < 40; ++i) {
+        ASSERT_EQ(engine->open("waveaudio", wav, kAlias), 0u) << i;
+        ASSERT_EQ(send("close " + kAlias), 0u);
+    }
+    ASSERT_EQ(engine->open("waveaudio", wav, kAlias), 0u);
+    for (int i = 0; i < 300; ++i) {
+        ASSERT_EQ(send("setaudio " + kAlias + " volume to " + std::to_string(i % 1001)), 0u);
+        ASSERT_EQ(send("play " + kAlias + " from " + std::to_string(i)), 0u);
+        ASSERT_EQ(send("pause " + kAlias), 0u);
+    }
+    EXPECT_EQ(mode(), "paused");
+    EXPECT_EQ(position(), 299);
+    ASSERT_EQ(send("resume " + kAlias), 0u);
+    EXPECT_EQ(mode(), "playing");
+    pullMs(100);
+    EXPECT_EQ(position(), 399);
+    EXPECT_EQ(position("other"), 0);
+}
+
 // Damaged files from other suites: each either fails to open or plays, seeks past its end and
 // closes; none crashes or hangs.
 TEST_F(MediaEngineTest, DamagedCorpusFilesNeverCrash)
