@@ -197,6 +197,39 @@ TEST(AudioFileStreamTest, LengthAndEndAreFrameExact)
     }
 }
 
+// A file far longer than anything that would fit in memory decoded (19 hours: a sparse file of
+// silence, 16-bit mono at 1 kHz) keeps its whole length and plays to its very end.
+TEST(AudioFileStreamTest, LongFilesPlayToTheirEnd)
+{
+    constexpr uint32_t kFrames = 70'000'000;
+    const std::string path = (tempDir() / "long.wav").string();
+    {
+        auto le = [](uint32_t v, int bytes) {
+            std::string s;
+            for (int i = 0; i < bytes; ++i)
+                s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+            return s;
+        };
+        const uint32_t dataBytes = kFrames * 2;
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << "RIFF" << le(36 + dataBytes, 4) << "WAVEfmt " << le(16, 4) << le(1, 2) << le(1, 2) << le(1000, 4)
+            << le(2000, 4) << le(2, 2) << le(16, 2) << "data" << le(dataBytes, 4);
+    }
+    std::filesystem::resize_file(path, 44 + uint64_t{kFrames} * 2); // zeros that take no room on disk
+
+    Rig rig(44100);
+    ASSERT_EQ(rig.engine.open("waveaudio", path, kAlias), 0u);
+    EXPECT_EQ(rig.number("length"), 70'000'000);
+    ASSERT_EQ(rig.send("play " + kAlias + " from 69999700"), 0u);
+    rig.pull(44100 / 10);
+    EXPECT_EQ(rig.number("position"), 69'999'800);
+    rig.pull(44100 / 2);
+    EXPECT_EQ(rig.ask("mode"), "stopped");
+    EXPECT_EQ(rig.number("position"), 70'000'000);
+    EXPECT_EQ(rig.send("close " + kAlias), 0u);
+    std::filesystem::remove(path);
+}
+
 // A file cut short or written over while it plays ends its playback without a sound from the new
 // bytes; one replaced by a rename plays on from the file that was opened. Nothing crashes.
 TEST(AudioFileStreamTest, FileChangedWhilePlayingEndsQuietly)

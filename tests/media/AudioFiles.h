@@ -14,15 +14,23 @@
 
 namespace media::testing {
 
-// One folder per process, so that test runs in parallel worktrees never share files.
+// One folder per process, so that test runs in parallel worktrees never share files; removed when
+// the process ends.
 inline std::filesystem::path tempDir()
 {
-    static const std::filesystem::path dir = [] {
-        auto d = std::filesystem::temp_directory_path() / ("piano-media-test-" + std::to_string(getpid()));
-        std::filesystem::create_directories(d);
-        return d;
-    }();
-    return dir;
+    static const struct Folder {
+        Folder() : path(std::filesystem::temp_directory_path() / ("piano-media-test-" + std::to_string(getpid())))
+        {
+            std::filesystem::create_directories(path);
+        }
+        ~Folder()
+        {
+            std::error_code ec;
+            std::filesystem::remove_all(path, ec);
+        }
+        std::filesystem::path path;
+    } folder;
+    return folder.path;
 }
 
 // A stereo file of `frames` frames whose left and right samples `sample(frame)` gives.
