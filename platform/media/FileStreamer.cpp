@@ -95,7 +95,9 @@ void FileStreamer::fill(Chunk& c)
     c.ticket = m_ticket;
     c.frames = 0;
     c.last = false;
-    if (m_resampler == nullptr) {
+    if (m_sourceRate != m_outputRate && m_resampler == nullptr) {
+        c.last = true; // no converter could be made: silence rather than the wrong speed
+    } else if (m_resampler == nullptr) {
         c.frames = static_cast<int>(m_reader->read(c.samples.data(), kChunkFrames));
         c.last = c.frames < kChunkFrames;
     } else {
