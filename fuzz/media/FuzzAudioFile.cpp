@@ -1,19 +1,32 @@
-// Decodes arbitrary bytes as an audio file through libsndfile's virtual I/O and plays a little of it.
+// Opens arbitrary bytes as an audio file the way the engine does (a file on disk, read by its
+// streaming worker) and plays a little of it, before and after a seek.
 #include "platform/media/AudioFilePlayer.h"
-#include "platform/media/DecodedAudio.h"
+#include "platform/media/AudioFileReader.h"
 
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    auto audio = media::DecodedAudio::decode(std::span<const uint8_t>(data, size));
-    if (!audio)
+    static const std::string path = "/tmp/piano-fuzz-audio-" + std::to_string(getpid()) + ".mp3";
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+    auto reader = media::AudioFileReader::open(path);
+    if (!reader)
         return 0;
-    media::AudioFilePlayer player(std::move(*audio), 44100);
+    media::AudioFilePlayer player(std::move(reader), 44100);
     std::vector<float> out(2 * 1024);
     player.play();
+    player.waitUntilBuffered();
     player.render(out.data(), 1024);
     player.seek(player.lengthMs() / 2);
+    player.waitUntilBuffered();
     player.render(out.data(), 1024);
+    std::remove(path.c_str());
     return 0;
 }

@@ -4,62 +4,95 @@
 
 namespace media {
 
-AudioFilePlayer::AudioFilePlayer(DecodedAudio audio, int outputRate)
-    : m_audio(std::move(audio)),
-      m_frames(m_audio.frames()),
-      m_step((static_cast<uint64_t>(m_audio.sampleRate()) << 32) / static_cast<uint64_t>(outputRate))
+AudioFilePlayer::AudioFilePlayer(std::unique_ptr<AudioFileReader> reader, int outputRate)
+    : m_stream(std::move(reader), outputRate),
+      m_lengthMs(m_stream.frames() * 1000 / m_stream.sourceRate())
 {
+}
+
+int64_t AudioFilePlayer::sourceFrameFor(int64_t ms) const
+{
+    ms = std::clamp<int64_t>(ms, 0, m_lengthMs);
+    // Rounded up, so that the position read back is the one asked for.
+    return std::min(m_stream.frames(), (ms * m_stream.sourceRate() + 999) / 1000);
 }
 
 void AudioFilePlayer::publishPosition() noexcept
 {
-    const int64_t frame = static_cast<int64_t>(m_pos >> 32);
-    const int64_t ms = frame >= m_frames ? lengthMs() : frame * 1000 / m_audio.sampleRate();
+    int64_t ms = m_lengthMs;
+    if (!m_atEnd) {
+        // Source frames played = runStart + runPlayed × source rate / output rate, in ms; 128 bits
+        // because an hour at 384 kHz times both rates passes 2^63.
+        const __int128 in = m_stream.sourceRate();
+        const __int128 out = m_stream.outputRate();
+        const __int128 t = (__int128{m_runStart} * out + __int128{m_runPlayed} * in) * 1000 / (in * out);
+        ms = std::min<int64_t>(static_cast<int64_t>(t), m_lengthMs);
+    }
     m_positionMs.store(ms, std::memory_order_release);
+}
+
+uint32_t AudioFilePlayer::prepareSeek(int64_t ms) { return m_stream.request(sourceFrameFor(ms)); }
+
+void AudioFilePlayer::seek(int64_t ms) { seekPrepared(ms, prepareSeek(ms)); }
+
+void AudioFilePlayer::seekPrepared(int64_t ms, uint32_t token) noexcept
+{
+    m_ticket = token;
+    m_runStart = sourceFrameFor(ms);
+    m_runPlayed = 0;
+    m_chunkOffset = 0;
+    m_atEnd = m_runStart >= m_stream.frames();
+    // Chunks of older runs will never play: free their room for the new run at once.
+    while (const FileStreamer::Chunk* c = m_stream.front()) {
+        if (static_cast<int32_t>(c->ticket - m_ticket) >= 0)
+            break;
+        m_stream.pop();
+    }
+    publishPosition();
 }
 
 void AudioFilePlayer::render(float* out, int frames) noexcept
 {
     if (m_mode.load(std::memory_order_relaxed) != Mode::Playing)
         return;
-    const float gainLeft = m_gainLeft.load(std::memory_order_relaxed) / 32768.0f;
-    const float gainRight = m_gainRight.load(std::memory_order_relaxed) / 32768.0f;
-    const int16_t* s = m_audio.samples().data();
-    const int64_t last = m_frames - 1;
-    constexpr float kFraction = 1.0f / 4294967296.0f;
-    for (int i = 0; i < frames; ++i) {
-        const int64_t idx = static_cast<int64_t>(m_pos >> 32);
-        if (idx >= m_frames) {
-            m_pos = static_cast<uint64_t>(m_frames) << 32;
-            m_mode.store(Mode::Stopped, std::memory_order_release);
+    const float gainLeft = m_gainLeft.load(std::memory_order_relaxed);
+    const float gainRight = m_gainRight.load(std::memory_order_relaxed);
+    int done = 0;
+    while (done < frames && !m_atEnd) {
+        const FileStreamer::Chunk* c = m_stream.front();
+        if (c != nullptr && static_cast<int32_t>(c->ticket - m_ticket) < 0) {
+            m_stream.pop(); // left over from before a seek
+            continue;
+        }
+        if (c == nullptr || c->ticket != m_ticket) {
+            // The worker is behind: this block ends in silence, and play resumes where it stopped.
+            m_underrunFrames.fetch_add(frames - done, std::memory_order_relaxed);
             break;
         }
-        const float t = static_cast<float>(m_pos & 0xFFFFFFFFu) * kFraction;
-        const int64_t next = std::min(idx + 1, last);
-        float left, right;
-        if (m_audio.channels() == 1) {
-            left = right = s[idx] + (s[next] - s[idx]) * t;
-        } else {
-            left = s[2 * idx] + (s[2 * next] - s[2 * idx]) * t;
-            right = s[2 * idx + 1] + (s[2 * next + 1] - s[2 * idx + 1]) * t;
+        const int n = std::min(frames - done, c->frames - m_chunkOffset);
+        const float* in = c->samples.data() + 2 * m_chunkOffset;
+        for (int i = 0; i < n; ++i) {
+            out[2 * (done + i)] += in[2 * i] * gainLeft;
+            out[2 * (done + i) + 1] += in[2 * i + 1] * gainRight;
         }
-        out[2 * i] += left * gainLeft;
-        out[2 * i + 1] += right * gainRight;
-        m_pos += m_step;
+        done += n;
+        m_chunkOffset += n;
+        m_runPlayed += n;
+        if (m_chunkOffset == c->frames) {
+            m_atEnd = c->last;
+            m_chunkOffset = 0;
+            m_stream.pop();
+        }
     }
+    if (m_atEnd)
+        m_mode.store(Mode::Stopped, std::memory_order_release);
     publishPosition();
 }
 
-void AudioFilePlayer::seek(int64_t ms)
+void AudioFilePlayer::play()
 {
-    ms = std::clamp<int64_t>(ms, 0, lengthMs());
-    // Rounded up, so that the position read back is the one asked for.
-    const int64_t frame = std::min(m_frames, (ms * m_audio.sampleRate() + 999) / 1000);
-    m_pos = static_cast<uint64_t>(frame) << 32;
-    publishPosition();
+    m_mode.store(m_atEnd ? Mode::Stopped : Mode::Playing, std::memory_order_release);
 }
-
-void AudioFilePlayer::play() { m_mode.store(Mode::Playing, std::memory_order_release); }
 
 void AudioFilePlayer::pause() { m_mode.store(Mode::Paused, std::memory_order_release); }
 

@@ -1,32 +1,49 @@
 #pragma once
-// Plays a decoded audio file, resampled to the output rate; render() on the audio thread, transport
-// on the GUI thread while held (see DevicePlayer).
+// Plays an audio file streamed from disk at the output rate; render() and the transport run on the
+// audio thread, prepareSeek() and the streaming worker's requests on the GUI thread (see DevicePlayer).
 
-#include "platform/media/DecodedAudio.h"
 #include "platform/media/DevicePlayer.h"
+#include "platform/media/FileStreamer.h"
+
+#include <atomic>
+#include <memory>
 
 namespace media {
 
 class AudioFilePlayer final : public DevicePlayer {
 public:
-    AudioFilePlayer(DecodedAudio audio, int outputRate);
+    // GUI thread. Starts the streaming worker, which reads the start of the file at once.
+    AudioFilePlayer(std::unique_ptr<AudioFileReader> reader, int outputRate);
 
     void render(float* out, int frames) noexcept override;
-    [[nodiscard]] int64_t lengthMs() const override { return m_audio.lengthMs(); }
+    [[nodiscard]] int64_t lengthMs() const override { return m_lengthMs; }
+    // Only where nothing renders the player yet; the mixer goes through prepareSeek().
     void seek(int64_t ms) override;
     void play() override;
     void pause() override;
     void stop() override;
 
+    [[nodiscard]] uint32_t prepareSeek(int64_t ms) override;
+    void seekPrepared(int64_t ms, uint32_t token) noexcept override;
+    void waitUntilBuffered() const override { m_stream.waitUntilIdle(); }
+
+    // Frames the audio thread had to play as silence because the worker had not read them yet; any thread.
+    [[nodiscard]] int64_t underrunFrames() const { return m_underrunFrames.load(std::memory_order_relaxed); }
+
 private:
+    [[nodiscard]] int64_t sourceFrameFor(int64_t ms) const;
     void publishPosition() noexcept;
 
-    DecodedAudio m_audio;
-    int64_t m_frames;
-    // Read position in source frames, 32.32 fixed point, and the step per output frame: linear
-    // interpolation between neighbouring source frames.
-    uint64_t m_pos = 0;
-    uint64_t m_step;
+    FileStreamer m_stream;
+    const int64_t m_lengthMs;
+
+    // Audio thread: the run being played, where it starts in the file and how far into it play is.
+    uint32_t m_ticket = 1;
+    int64_t m_runStart = 0;    // source frames
+    int64_t m_runPlayed = 0;   // output frames
+    int m_chunkOffset = 0;     // frames of the front chunk already played
+    bool m_atEnd = false;
+    std::atomic<int64_t> m_underrunFrames{0};
 };
 
 } // namespace media

@@ -1,49 +1,102 @@
 #include "platform/media/DeviceMixer.h"
 
-#include <thread>
-
 namespace media {
+
+DeviceMixer::~DeviceMixer() = default;
 
 void DeviceMixer::render(float* out, int frames) noexcept
 {
-    for (auto& slot : m_slots) {
-        DevicePlayer* player = slot.exchange(nullptr, std::memory_order_acquire);
-        if (player == nullptr)
-            continue;
-        player->render(out, frames);
-        slot.store(player, std::memory_order_release);
-    }
+    applyCommands();
+    for (DevicePlayer* p : m_playing)
+        if (p != nullptr)
+            p->render(out, frames);
 }
 
-int DeviceMixer::attach(DevicePlayer* player)
+int DeviceMixer::attach(std::unique_ptr<DevicePlayer>&& player)
 {
     for (int i = 0; i < kSlots; ++i) {
-        if (!m_used[i]) {
-            m_used[i] = true;
-            m_slots[i].store(player, std::memory_order_release);
-            return i;
-        }
+        if (m_owned[static_cast<size_t>(i)] != nullptr)
+            continue;
+        Command c;
+        c.op = Command::Op::Attach;
+        c.slot = static_cast<uint8_t>(i);
+        c.player = player.get();
+        if (!post(c))
+            return -1;
+        m_owned[static_cast<size_t>(i)] = std::move(player);
+        return i;
     }
     return -1;
 }
 
-DevicePlayer* DeviceMixer::hold(int slot)
+bool DeviceMixer::post(const Command& command)
 {
-    // The slot is known to be in use, so an empty slot means the audio thread is rendering it.
-    for (;;) {
-        if (DevicePlayer* p = m_slots[slot].exchange(nullptr, std::memory_order_acquire))
-            return p;
-        std::this_thread::yield();
-    }
+    if (!m_commands.push(command))
+        return false;
+    ++m_posted;
+    return true;
 }
 
-void DeviceMixer::release(int slot, DevicePlayer* player) { m_slots[slot].store(player, std::memory_order_release); }
-
-DevicePlayer* DeviceMixer::detach(int slot)
+void DeviceMixer::applyCommands() noexcept
 {
-    DevicePlayer* p = hold(slot);
-    m_used[slot] = false;
-    return p;
+    bool any = false;
+    while (const auto c = m_commands.pop()) {
+        apply(*c);
+        ++m_appliedCount;
+        any = true;
+    }
+    if (any)
+        m_applied.store(m_appliedCount, std::memory_order_release);
+}
+
+void DeviceMixer::apply(const Command& c) noexcept
+{
+    using Op = Command::Op;
+    using Mode = DevicePlayer::Mode;
+    DevicePlayer* p = m_playing[c.slot];
+    if (c.op == Op::Attach) {
+        m_playing[c.slot] = c.player;
+        return;
+    }
+    if (p == nullptr)
+        return;
+    switch (c.op) {
+    case Op::Play:
+        if (c.ms >= 0)
+            p->seekPrepared(c.ms, c.token);
+        p->play();
+        break;
+    case Op::Pause:
+        // Pausing a device that is not playing changes nothing, nor does resuming one not paused:
+        // decided here, against the state the device really has, not the one the GUI side last saw.
+        if (p->mode() == Mode::Playing)
+            p->pause();
+        break;
+    case Op::Resume:
+        if (p->mode() == Mode::Paused)
+            p->play();
+        break;
+    case Op::Stop:
+        p->stop();
+        break;
+    case Op::Seek:
+        p->stop();
+        p->seekPrepared(c.ms, c.token);
+        break;
+    case Op::Volume:
+        p->setVolume(c.left, c.right);
+        break;
+    case Op::Call:
+        c.call(p, c.argument);
+        break;
+    case Op::Close:
+        m_playing[c.slot] = nullptr;
+        // Never full: it has room for every slot, and a slot comes back at most once per attachment.
+        (void)m_returned.push(c.slot);
+        break;
+    case Op::Attach:
+        break;
+    }
 }
 
 } // namespace media

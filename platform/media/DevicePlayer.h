@@ -1,7 +1,8 @@
 #pragma once
-// One open device's playback. render() runs on the audio thread; the transport calls run on the GUI
-// thread only while the engine holds the device exclusively (DeviceMixer::hold), so the two never
-// overlap. Mode, position and volume are atomics that either thread may read at any time.
+// One open device's playback, owned by the audio thread once attached to a DeviceMixer: render() and
+// the transport calls run there (the mixer applies the GUI thread's commands at the start of a block),
+// or on the GUI thread while no output renders the mixer. Mode and position are atomics that the
+// GUI thread reads back; the player is made and destroyed on the GUI thread.
 
 #include <atomic>
 #include <cstdint>
@@ -18,13 +19,22 @@ public:
     // allocation, lock, I/O or logging. Reaching the end leaves the device stopped at its end.
     virtual void render(float* out, int frames) noexcept = 0;
 
+    // Fixed when the player is made; any thread.
     [[nodiscard]] virtual int64_t lengthMs() const = 0;
 
-    // Transport, GUI thread, device held. seek() clamps to 0..length and keeps the mode.
+    // Transport, on the thread that renders. seek() clamps to 0..length and keeps the mode.
     virtual void seek(int64_t ms) = 0;
     virtual void play() = 0;
     virtual void pause() = 0;
     virtual void stop() = 0;
+
+    // A seek in two halves, for players that read ahead on a thread of their own: prepareSeek() runs
+    // on the GUI thread when the command is sent and starts the reading at once; seekPrepared() runs
+    // with the command on the rendering thread and is given what prepareSeek() returned.
+    [[nodiscard]] virtual uint32_t prepareSeek(int64_t /*ms*/) { return 0; }
+    virtual void seekPrepared(int64_t ms, uint32_t /*token*/) noexcept { seek(ms); }
+    // GUI thread, for tests and benchmarks: returns once whatever the player reads ahead is read.
+    virtual void waitUntilBuffered() const {}
 
     [[nodiscard]] Mode mode() const { return m_mode.load(std::memory_order_acquire); }
     [[nodiscard]] int64_t positionMs() const { return m_positionMs.load(std::memory_order_acquire); }

@@ -1,10 +1,11 @@
 #include "platform/media/MediaEngine.h"
 
 #include "platform/media/AudioFilePlayer.h"
-#include "platform/media/DecodedAudio.h"
+#include "platform/media/AudioFileReader.h"
 #include "platform/media/MidiSong.h"
 #include "platform/media/SequencerPlayer.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -13,6 +14,8 @@
 namespace media {
 
 namespace {
+
+using Op = DeviceMixer::Command::Op;
 
 std::string lower(std::string_view s)
 {
@@ -42,6 +45,12 @@ std::optional<std::vector<uint8_t>> readFile(std::string_view path, size_t maxBy
     return bytes;
 }
 
+// Runs on the rendering side, as a command: the synth comes between two blocks of the player.
+void attachSynth(DevicePlayer* player, void* synth)
+{
+    static_cast<SequencerPlayer*>(player)->attachSynth(static_cast<fluid_synth_t*>(synth));
+}
+
 } // namespace
 
 MediaEngine::MediaEngine(audio::AudioOutput* output)
@@ -56,8 +65,75 @@ MediaEngine::~MediaEngine()
         close(m_devices.begin()->first);
 }
 
+void MediaEngine::detachMixer()
+{
+    if (m_sourceAdded) {
+        // Once this returns the callback no longer touches the mixer or any device in it.
+        m_output->removeSource(&m_mixer);
+        m_sourceAdded = false;
+    }
+}
+
+void MediaEngine::attachMixer()
+{
+    if (!m_sourceAdded && !m_devices.empty()) {
+        m_output->addSource(&m_mixer);
+        m_sourceAdded = true;
+    }
+}
+
+// The command ring is full, or every slot waits to come back, only when the output has stopped
+// calling back for a while (a sound server that went away): the GUI thread then takes the mixer out
+// of the output for a moment and applies what waits itself.
+void MediaEngine::applyWaitingCommands()
+{
+    detachMixer();
+    m_mixer.applyCommands();
+    collect();
+    attachMixer();
+}
+
+void MediaEngine::collect()
+{
+    m_mixer.collect([this](int slot) {
+        auto& synth = m_closingSynths[static_cast<size_t>(slot)];
+        if (synth.valid()) {
+            m_synths->release(synth.get());
+            synth = {};
+        }
+    });
+}
+
+void MediaEngine::post(Device& d, DeviceMixer::Command c)
+{
+    c.slot = static_cast<uint8_t>(d.slot);
+    if (!m_mixer.post(c)) {
+        applyWaitingCommands();
+        (void)m_mixer.post(c); // the ring is empty now
+    }
+    d.lastCommand = m_mixer.posted();
+}
+
+MediaEngine::Mode MediaEngine::modeOf(const Device& d) const
+{
+    return m_mixer.applied() >= d.lastCommand ? d.player->mode() : d.mode;
+}
+
+int64_t MediaEngine::positionOf(const Device& d) const
+{
+    return m_mixer.applied() >= d.lastCommand ? d.player->positionMs() : d.positionMs;
+}
+
+void MediaEngine::settle()
+{
+    applyWaitingCommands();
+    for (const auto& [alias, d] : m_devices)
+        d.player->waitUntilBuffered();
+}
+
 uint32_t MediaEngine::open(std::string_view deviceType, std::string_view element, std::string_view aliasText)
 {
+    collect();
     const std::string alias = lower(aliasText);
     if (alias.empty() || alias.find_first_of(" \t\r\n\v\f") != std::string::npos)
         return code(MediaError::BadAlias);
@@ -68,26 +144,33 @@ uint32_t MediaEngine::open(std::string_view deviceType, std::string_view element
     if (m_devices.contains(alias))
         return code(MediaError::AliasInUse);
 
-    Device device;
-    const MediaError e = sequencer ? openSequencer(element, device) : openAudioFile(element, device);
+    std::unique_ptr<DevicePlayer> player;
+    std::shared_future<fluid_synth_t*> synth;
+    const MediaError e = sequencer ? openSequencer(element, player, synth) : openAudioFile(element, player);
     if (e != MediaError::None)
         return code(e);
-    device.slot = m_mixer.attach(device.player.get());
+    Device device;
+    device.player = player.get();
+    device.slot = m_mixer.attach(std::move(player));
     if (device.slot < 0) {
-        device.player.reset();
-        if (device.synth.valid())
-            m_synths->release(device.synth.get());
+        applyWaitingCommands(); // closed devices may still be on their way back
+        device.slot = m_mixer.attach(std::move(player));
+    }
+    if (device.slot < 0) {
+        player.reset();
+        if (synth.valid())
+            m_synths->release(synth.get());
         return code(MediaError::TooManyDevices);
     }
+    device.synth = std::move(synth);
+    device.lastCommand = m_mixer.posted();
     m_devices.emplace(alias, std::move(device));
-    if (!m_sourceAdded) {
-        m_output->addSource(&m_mixer);
-        m_sourceAdded = true;
-    }
+    attachMixer();
     return code(MediaError::None);
 }
 
-MediaError MediaEngine::openSequencer(std::string_view path, Device& d)
+MediaError MediaEngine::openSequencer(std::string_view path, std::unique_ptr<DevicePlayer>& player,
+                                      std::shared_future<fluid_synth_t*>& synth)
 {
     const auto bytes = readFile(path, MidiSong::kMaxFileBytes);
     if (!bytes)
@@ -97,20 +180,20 @@ MediaError MediaEngine::openSequencer(std::string_view path, Device& d)
         return MediaError::BadFileFormat;
     if (!m_synths)
         m_synths = std::make_unique<SynthPool>(m_output->sampleRate());
-    d.synth = m_synths->acquire();
-    d.player = std::make_unique<SequencerPlayer>(std::make_unique<const MidiSong>(std::move(*song)), m_output->sampleRate());
+    synth = m_synths->acquire();
+    player = std::make_unique<SequencerPlayer>(std::make_unique<const MidiSong>(std::move(*song)), m_output->sampleRate());
     return MediaError::None;
 }
 
-MediaError MediaEngine::openAudioFile(std::string_view path, Device& d)
+MediaError MediaEngine::openAudioFile(std::string_view path, std::unique_ptr<DevicePlayer>& player)
 {
     std::error_code ec;
     if (path.empty() || !std::filesystem::is_regular_file(std::filesystem::path{std::string(path)}, ec))
         return MediaError::CannotOpenFile;
-    auto audio = DecodedAudio::decodeFile(std::string(path));
-    if (!audio)
+    auto reader = AudioFileReader::open(std::string(path));
+    if (!reader)
         return MediaError::BadFileFormat;
-    d.player = std::make_unique<AudioFilePlayer>(std::move(*audio), m_output->sampleRate());
+    player = std::make_unique<AudioFilePlayer>(std::move(reader), m_output->sampleRate());
     return MediaError::None;
 }
 
@@ -120,22 +203,23 @@ void MediaEngine::close(const std::string& alias)
     if (it == m_devices.end())
         return;
     Device& d = it->second;
-    const bool last = m_devices.size() == 1;
-    if (last && m_sourceAdded) {
-        // Taking the mixer out of the output first means the callback no longer touches any device.
-        m_output->removeSource(&m_mixer);
-        m_sourceAdded = false;
-    }
-    (void)m_mixer.detach(d.slot);
-    d.player.reset();
-    if (d.synth.valid())
-        m_synths->release(d.synth.get());
+    DeviceMixer::Command c;
+    c.op = Op::Close;
+    post(d, c);
+    m_closingSynths[static_cast<size_t>(d.slot)] = d.synth;
     m_devices.erase(it);
+    if (m_devices.empty()) {
+        // With nothing left to play the mixer leaves the output, and everything comes back at once.
+        detachMixer();
+        m_mixer.applyCommands();
+    }
+    collect();
 }
 
 uint32_t MediaEngine::sendString(std::string_view text, std::string& reply)
 {
     reply.clear();
+    collect();
     MediaCommand c;
     if (const MediaError e = MediaCommand::parse(text, c); e != MediaError::None)
         return code(e);
@@ -148,28 +232,20 @@ uint32_t MediaEngine::sendString(std::string_view text, std::string& reply)
 MediaError MediaEngine::run(const MediaCommand& c, Device& d, std::string& reply)
 {
     using Verb = MediaCommand::Verb;
-    using Mode = DevicePlayer::Mode;
+    const Mode mode = modeOf(d);
+    const int64_t position = positionOf(d);
     switch (c.verb) {
     case Verb::StatusLength:
         reply = std::to_string(d.player->lengthMs());
         return MediaError::None;
     case Verb::StatusPosition:
-        reply = std::to_string(d.player->positionMs());
+        reply = std::to_string(position);
         return MediaError::None;
-    case Verb::StatusMode: {
-        const Mode m = d.player->mode();
-        reply = m == Mode::Playing ? "playing" : m == Mode::Paused ? "paused" : "stopped";
+    case Verb::StatusMode:
+        reply = mode == Mode::Playing ? "playing" : mode == Mode::Paused ? "paused" : "stopped";
         return MediaError::None;
-    }
     case Verb::SetTimeFormat:
         return MediaError::None; // milliseconds, the only format, is also every device's default
-    case Verb::SetVolume:
-        if (c.channels != MediaCommand::Channels::Right)
-            d.volumeLeft = static_cast<int>(c.value);
-        if (c.channels != MediaCommand::Channels::Left)
-            d.volumeRight = static_cast<int>(c.value);
-        d.player->setVolume(d.volumeLeft, d.volumeRight);
-        return MediaError::None;
     case Verb::Close:
         close(c.alias);
         return MediaError::None;
@@ -177,42 +253,66 @@ MediaError MediaEngine::run(const MediaCommand& c, Device& d, std::string& reply
         break;
     }
 
-    // A sequencer gets its synth at the first play; the wait happens only when the SoundFont is
-    // still loading, that is when play follows the engine's first sequencer open at once.
-    const bool attach = (c.verb == Verb::Play || c.verb == Verb::Resume) && d.synth.valid() && !d.synthAttached;
-    fluid_synth_t* synth = attach ? d.synth.get() : nullptr;
-    DevicePlayer* p = m_mixer.hold(d.slot);
-    if (attach) {
-        static_cast<SequencerPlayer*>(p)->attachSynth(synth);
+    // Every other verb is a command for the rendering side; d.mode and d.positionMs say what it will
+    // make of the device, for the status commands that come before it is applied.
+    if ((c.verb == Verb::Play || c.verb == Verb::Resume) && d.synth.valid() && !d.synthAttached) {
+        // A sequencer gets its synth at the first play; the wait happens only when the SoundFont is
+        // still loading, that is when play follows the engine's first sequencer open at once.
+        DeviceMixer::Command attach;
+        attach.op = Op::Call;
+        attach.call = attachSynth;
+        attach.argument = d.synth.get();
+        post(d, attach);
         d.synthAttached = true;
     }
+    DeviceMixer::Command command;
+    d.mode = mode;
+    d.positionMs = position;
     switch (c.verb) {
+    case Verb::SetVolume:
+        if (c.channels != MediaCommand::Channels::Right)
+            d.volumeLeft = static_cast<int>(c.value);
+        if (c.channels != MediaCommand::Channels::Left)
+            d.volumeRight = static_cast<int>(c.value);
+        command.op = Op::Volume;
+        command.left = static_cast<int16_t>(d.volumeLeft);
+        command.right = static_cast<int16_t>(d.volumeRight);
+        break;
     case Verb::Play:
-        if (c.value >= 0)
-            p->seek(c.value);
-        p->play();
+        command.op = Op::Play;
+        if (c.value >= 0) {
+            command.ms = std::clamp<int64_t>(c.value, 0, d.player->lengthMs());
+            command.token = d.player->prepareSeek(command.ms);
+            d.positionMs = command.ms;
+        }
+        d.mode = Mode::Playing;
         break;
     case Verb::Pause:
-        // Pausing a device that is not playing changes nothing and is no error.
-        if (p->mode() == Mode::Playing)
-            p->pause();
+        command.op = Op::Pause;
+        if (mode == Mode::Playing)
+            d.mode = Mode::Paused;
         break;
     case Verb::Resume:
-        // Likewise resuming a device that is not paused.
-        if (p->mode() == Mode::Paused)
-            p->play();
+        command.op = Op::Resume;
+        if (mode == Mode::Paused)
+            d.mode = Mode::Playing;
         break;
     case Verb::Stop:
-        p->stop();
+        command.op = Op::Stop;
+        d.mode = Mode::Stopped;
         break;
     case Verb::Seek:
-        p->stop();
-        p->seek(c.value == MediaCommand::kSeekToEnd ? p->lengthMs() : c.value);
+        command.op = Op::Seek;
+        command.ms = c.value == MediaCommand::kSeekToEnd ? d.player->lengthMs()
+                                                          : std::clamp<int64_t>(c.value, 0, d.player->lengthMs());
+        command.token = d.player->prepareSeek(command.ms);
+        d.mode = Mode::Stopped;
+        d.positionMs = command.ms;
         break;
     default:
-        break;
+        return MediaError::None;
     }
-    m_mixer.release(d.slot, p);
+    post(d, command);
     return MediaError::None;
 }
 

@@ -8,6 +8,8 @@
 #include "platform/media/MediaService.h"
 #include "platform/media/SynthPool.h"
 
+#include <array>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -28,27 +30,48 @@ public:
     // The source that the engine adds to its output while a device is open; tests render it directly.
     [[nodiscard]] audio::AudioSource& source() { return m_mixer; }
 
+    // For tests and benchmarks that pull the output themselves: applies every command sent so far and
+    // waits until each device has read ahead as far as it goes, so what is pulled next does not
+    // depend on how fast the streaming workers happen to run.
+    void settle();
+
 private:
+    using Mode = DevicePlayer::Mode;
+
     struct Device {
         int slot = -1;
-        std::unique_ptr<DevicePlayer> player;
+        DevicePlayer* player = nullptr; // owned by m_mixer
         // Sequencer devices: the synth lent by m_synths, given to the player at the first play.
         std::shared_future<fluid_synth_t*> synth;
         bool synthAttached = false;
         int volumeLeft = 1000;
         int volumeRight = 1000;
+        // What the device's last command leads to, shown until the mixer has applied it.
+        uint64_t lastCommand = 0;
+        Mode mode = Mode::Stopped;
+        int64_t positionMs = 0;
     };
 
     [[nodiscard]] MediaError run(const MediaCommand& c, Device& d, std::string& reply);
+    [[nodiscard]] Mode modeOf(const Device& d) const;
+    [[nodiscard]] int64_t positionOf(const Device& d) const;
+    void post(Device& d, DeviceMixer::Command c);
+    void detachMixer();
+    void attachMixer();
+    void applyWaitingCommands();
+    void collect();
     void close(const std::string& alias);
-    [[nodiscard]] MediaError openSequencer(std::string_view path, Device& d);
-    [[nodiscard]] MediaError openAudioFile(std::string_view path, Device& d);
+    [[nodiscard]] MediaError openSequencer(std::string_view path, std::unique_ptr<DevicePlayer>& player,
+                                           std::shared_future<fluid_synth_t*>& synth);
+    [[nodiscard]] MediaError openAudioFile(std::string_view path, std::unique_ptr<DevicePlayer>& player);
 
     std::unique_ptr<ClockOutput> m_clock;
     audio::AudioOutput* m_output;
     DeviceMixer m_mixer;
     std::unique_ptr<SynthPool> m_synths; // made at the first sequencer open
     std::map<std::string, Device> m_devices;
+    // Synths of closed devices, released once their player is back from the rendering side.
+    std::array<std::shared_future<fluid_synth_t*>, DeviceMixer::kSlots> m_closingSynths;
     bool m_sourceAdded = false;
 };
 

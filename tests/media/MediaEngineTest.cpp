@@ -1,5 +1,6 @@
 #include "platform/audio/OfflineOutput.h"
-#include "platform/media/MediaService.h"
+#include "platform/media/MediaEngine.h"
+#include "tests/media/AudioFiles.h"
 #include "tests/media/Signal.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,8 @@ using media::MediaError;
 using media::code;
 
 using media::testing::rms;
+using media::testing::tempDir;
+using media::testing::writeSine;
 
 namespace {
 
@@ -25,39 +28,10 @@ const std::string kAlias = "0123456789abcdef0123456789abcdef";
 const std::string kCorpus = PIANO_CORPUS_DIR;
 
 
-std::filesystem::path tempDir()
-{
-    auto dir = std::filesystem::temp_directory_path() / "piano-media-test";
-    std::filesystem::create_directories(dir);
-    return dir;
-}
-
-// A stereo sine file: left at amplitude 0.5, right at 0.25.
-std::string writeSine(const std::string& name, int rate, double seconds, double hz = 440.0)
-{
-    const std::string path = (tempDir() / name).string();
-    SF_INFO info{};
-    info.samplerate = rate;
-    info.channels = 2;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
-    const auto frames = static_cast<sf_count_t>(rate * seconds);
-    std::vector<float> data(static_cast<size_t>(frames) * 2);
-    for (sf_count_t i = 0; i < frames; ++i) {
-        const double v = std::sin(2 * std::numbers::pi * hz * static_cast<double>(i) / rate);
-        data[2 * i] = static_cast<float>(0.5 * v);
-        data[2 * i + 1] = static_cast<float>(0.25 * v);
-    }
-    sf_writef_float(f, data.data(), frames);
-    sf_close(f);
-    return path;
-}
-
-
 class MediaEngineTest : public ::testing::Test {
 protected:
     audio::OfflineOutput output{kRate, kBuffer};
-    std::unique_ptr<media::MediaService> engine = media::createMediaEngine(&output);
+    std::unique_ptr<media::MediaEngine> engine = std::make_unique<media::MediaEngine>(&output);
 
     uint32_t send(const std::string& command)
     {
@@ -74,11 +48,15 @@ protected:
     long long length(const std::string& alias = kAlias) { return std::stoll(ask("status " + alias + " length")); }
     std::string mode(const std::string& alias = kAlias) { return ask("status " + alias + " mode"); }
 
-    // Pulls frames through the output as the audio device would, returning them interleaved.
+    // Pulls frames through the output block by block as the audio device would, returning them
+    // interleaved. Before each block the streaming workers get to read ahead, as they do in real time.
     std::vector<float> pull(int frames)
     {
         std::vector<float> out(static_cast<size_t>(frames) * 2);
-        output.pull(out.data(), frames);
+        for (int done = 0; done < frames; done += kBuffer) {
+            engine->settle();
+            output.pull(out.data() + 2 * done, std::min(kBuffer, frames - done));
+        }
         return out;
     }
     std::vector<float> pullMs(int ms) { return pull(static_cast<int>(int64_t{ms} * kRate / 1000)); }
@@ -352,7 +330,7 @@ TEST_F(MediaEngineTest, Mp3PlaysAndSeeks)
     EXPECT_EQ(position(), 1500);
 }
 
-TEST_F(MediaEngineTest, FileDeletedWhilePlayingGoesOnFromMemory)
+TEST_F(MediaEngineTest, FileDeletedWhilePlayingPlaysOn)
 {
     const std::string path = writeSine("deleted.wav", kRate, 1.0);
     ASSERT_EQ(engine->open("waveaudio", path, kAlias), 0u);
@@ -363,6 +341,31 @@ TEST_F(MediaEngineTest, FileDeletedWhilePlayingGoesOnFromMemory)
     EXPECT_GT(rms(out), 0.0);
     EXPECT_EQ(mode(), "stopped");
     EXPECT_EQ(position(), 1000);
+}
+
+// An output that stops calling back (a sound server gone) leaves the commands waiting; more of them
+// than the ring holds, and devices closed and opened again meanwhile, are neither lost nor refused.
+TEST_F(MediaEngineTest, CommandsForAStalledOutputAreNotLost)
+{
+    const std::string wav = writeSine("two-seconds.wav", kRate, 2.0);
+    ASSERT_EQ(engine->open("waveaudio", wav, "other"), 0u);
+    for (int i = 0; i < 40; ++i) {
+        ASSERT_EQ(engine->open("waveaudio", wav, kAlias), 0u) << i;
+        ASSERT_EQ(send("close " + kAlias), 0u);
+    }
+    ASSERT_EQ(engine->open("waveaudio", wav, kAlias), 0u);
+    for (int i = 0; i < 300; ++i) {
+        ASSERT_EQ(send("setaudio " + kAlias + " volume to " + std::to_string(i % 1001)), 0u);
+        ASSERT_EQ(send("play " + kAlias + " from " + std::to_string(i)), 0u);
+        ASSERT_EQ(send("pause " + kAlias), 0u);
+    }
+    EXPECT_EQ(mode(), "paused");
+    EXPECT_EQ(position(), 299);
+    ASSERT_EQ(send("resume " + kAlias), 0u);
+    EXPECT_EQ(mode(), "playing");
+    pullMs(100);
+    EXPECT_EQ(position(), 399);
+    EXPECT_EQ(position("other"), 0);
 }
 
 // Damaged files from other suites: each either fails to open or plays, seeks past its end and

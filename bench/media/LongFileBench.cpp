@@ -1,0 +1,147 @@
+// An hour-long mp3 played to its end: the player's memory, the CPU its streaming worker and the audio
+// thread spend per second of sound, and the time to open it. The file is made once with sox and lame
+// (44.1 kHz stereo, 128 kbit/s) and kept in the temp folder; the output runs at 48 kHz, so every
+// frame goes through the resampler.
+#include "platform/audio/AudioOutput.h"
+#include "platform/media/MediaEngine.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kRate = 48000;
+constexpr int kBuffer = 1024;
+const std::string kAlias = "hour";
+
+// Holds the engine's source and renders it on demand, as a device callback would.
+class BenchOutput final : public audio::AudioOutput {
+public:
+    int sampleRate() const override { return kRate; }
+    int bufferFrames() const override { return kBuffer; }
+    void addSource(audio::AudioSource* s) override { m_source = s; }
+    void removeSource(audio::AudioSource*) override { m_source = nullptr; }
+    void pull()
+    {
+        std::fill(m_buffer.begin(), m_buffer.end(), 0.0f);
+        if (m_source != nullptr)
+            m_source->render(m_buffer.data(), kBuffer);
+        benchmark::DoNotOptimize(m_buffer.data());
+    }
+
+private:
+    audio::AudioSource* m_source = nullptr;
+    std::vector<float> m_buffer = std::vector<float>(2 * kBuffer);
+};
+
+double residentMb()
+{
+    long pages = 0, resident = 0;
+    std::ifstream("/proc/self/statm") >> pages >> resident;
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+double processCpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+double threadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// The hour-long file, made on first use (about a minute of sox and lame).
+std::string hourLongMp3()
+{
+    const auto path = std::filesystem::temp_directory_path() / "piano-bench-hour.mp3";
+    std::error_code ec;
+    if (std::filesystem::file_size(path, ec) > 50'000'000)
+        return path.string();
+    const std::string partial = path.string() + ".part";
+    const std::string command = "sox -q -n -r 44100 -c 2 -b 16 -t wav - synth 3600 sine 440 sine 660 vol 0.5 2>/dev/null"
+                                " | lame --silent -q 9 -b 128 - '" + partial + "' && mv '" + partial + "' '" +
+                                path.string() + "'";
+    if (std::system(command.c_str()) != 0)
+        return {};
+    return path.string();
+}
+
+std::string ask(media::MediaEngine& engine, const std::string& what)
+{
+    std::string reply;
+    (void)engine.sendString("status " + kAlias + " " + what, reply);
+    return reply;
+}
+
+void BM_HourLongMp3PlaysToItsEnd(benchmark::State& state)
+{
+    const std::string path = hourLongMp3();
+    if (path.empty()) {
+        state.SkipWithError("sox or lame missing: cannot make the hour-long mp3");
+        return;
+    }
+    for (auto _ : state) {
+        BenchOutput out;
+        media::MediaEngine engine(&out);
+        const double before = residentMb();
+        const auto openStart = std::chrono::steady_clock::now();
+        if (engine.open("MPEGvideo", path, kAlias) != 0) {
+            state.SkipWithError("open failed");
+            return;
+        }
+        const double openMs =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - openStart).count();
+        const double afterOpen = residentMb();
+        std::string reply;
+        (void)engine.sendString("play " + kAlias + " from 0", reply);
+
+        // Pulled as fast as the worker reads: settle() lets it fill the ring before each block, so
+        // the audio thread's time (the pulls) and the worker's (all other CPU of the process) part.
+        const double cpuStart = processCpuSeconds();
+        const double mainStart = threadCpuSeconds();
+        double pullSeconds = 0;
+        double peak = afterOpen;
+        int64_t blocks = 0;
+        while (ask(engine, "mode") == "playing") {
+            engine.settle();
+            const auto t = std::chrono::steady_clock::now();
+            out.pull();
+            pullSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+            if (++blocks % 4096 == 0)
+                peak = std::max(peak, residentMb());
+        }
+        peak = std::max(peak, residentMb());
+        const double workerSeconds = (processCpuSeconds() - cpuStart) - (threadCpuSeconds() - mainStart);
+        const double audioSeconds = static_cast<double>(blocks) * kBuffer / kRate;
+
+        state.counters["open_ms"] = openMs;
+        state.counters["length_s"] = std::stod(ask(engine, "length")) / 1000.0;
+        state.counters["end_position_s"] = std::stod(ask(engine, "position")) / 1000.0;
+        state.counters["played_s"] = audioSeconds;
+        state.counters["player_MB_at_open"] = afterOpen - before;
+        state.counters["player_MB_peak"] = peak - before;
+        state.counters["worker_cpu_pct"] = 100.0 * workerSeconds / audioSeconds;
+        state.counters["audio_thread_cpu_pct"] = 100.0 * pullSeconds / audioSeconds;
+    }
+}
+BENCHMARK(BM_HourLongMp3PlaysToItsEnd)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();
