@@ -115,6 +115,57 @@ void dispatch(fluid_synth_t* synth, std::uint8_t status, std::uint8_t data1, std
     }
 }
 
+void PresetTracker::reset(Style style) noexcept
+{
+    m_style = style;
+    for (int channel = 0; channel < 16; ++channel) {
+        m_bank[channel] = 0;
+        m_drum[channel] = channel == kDrumChannel;
+    }
+}
+
+void PresetTracker::controller(int channel, int number, int value) noexcept
+{
+    if (channel < 0 || channel > 15)
+        return;
+    if (number == 0) {
+        if (m_style == Style::Xg)
+            m_drum[channel] = value >= 120;
+        else if (m_style == Style::Gs && !m_drum[channel])
+            m_bank[channel] = value;
+    } else if (number == 32 && m_style == Style::Xg) {
+        m_bank[channel] = value;
+    }
+}
+
+int PresetTracker::sysex(const std::uint8_t* d, std::size_t n) noexcept
+{
+    if (n >= 4 && d[0] == 0x7E && d[2] == 0x09 && (d[3] == 0x01 || d[3] == 0x03)) {
+        reset(Style::Gm); // GM or GM2 system on
+    } else if (n >= 8 && d[0] == 0x41 && d[2] == 0x42 && d[3] == 0x12) {
+        const int address = d[4] << 16 | d[5] << 8 | d[6];
+        if (address == 0x40007F && (d[7] == 0x00 || d[7] == 0x7F)) {
+            reset(d[7] == 0 ? Style::Gs : Style::Gm); // GS reset, or its "mode set" to GM
+        } else if (m_style == Style::Gs && (address & 0xFFF0FF) == 0x401015 && d[7] <= 2) {
+            const int part = (address >> 8) & 0x0F;
+            const int channel = part >= 0x0A ? part : (part == 0 ? kDrumChannel : part - 1);
+            m_drum[channel] = d[7] != 0;
+            return channel;
+        }
+    } else if (n >= 7 && d[0] == 0x43 && (d[1] & 0xF0) == 0x10 && d[2] == 0x4C && d[3] == 0 && d[4] == 0
+        && (d[5] == 0x7E || d[5] == 0x7F) && d[6] == 0) {
+        reset(Style::Xg);
+    }
+    return -1;
+}
+
+PresetTracker::Request PresetTracker::programChange(int channel, int program) const noexcept
+{
+    if (channel < 0 || channel > 15)
+        return {};
+    return {m_drum[channel] ? kDrumBank : m_bank[channel], program, m_drum[channel]};
+}
+
 bool IdleGate::wanted(fluid_synth_t* synth) noexcept
 {
     m_voices = fluid_synth_get_active_voice_count(synth) > 0;

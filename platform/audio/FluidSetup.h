@@ -9,6 +9,7 @@
 // sample data there.
 
 #include <bitset>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -71,6 +72,40 @@ private:
     static std::size_t index(Preset p) noexcept { return static_cast<std::size_t>(p.bank * 128 + p.program); }
     std::bitset<static_cast<std::size_t>(kBanks) * 128> m_bits;
 };
+
+// What FluidSynth makes of a stream of MIDI events as far as choosing presets goes: bank select in the
+// synth's mode (General MIDI ignores it, GS takes controller 0, XG controller 32 and turns a channel to
+// drums with controller 0 of 120 and above), drum channels (the tenth, and GS rhythm parts), and the
+// resets that go back to the defaults. Whoever drives the synth; no allocation.
+class PresetTracker {
+public:
+    // A program change as FluidSynth resolves it: `program` on `bank`, or a drum kit.
+    struct Request {
+        int bank = 0;
+        int program = 0;
+        bool drum = false;
+        bool operator==(const Request&) const = default;
+    };
+
+    PresetTracker() { reset(Style::Gs); }
+    void controller(int channel, int number, int value) noexcept;
+    // A system-exclusive message without its leading F0 and trailing F7. When it makes FluidSynth change a
+    // channel's program (a GS rhythm part switch), that channel; otherwise -1.
+    int sysex(const std::uint8_t* data, std::size_t length) noexcept;
+    [[nodiscard]] Request programChange(int channel, int program) const noexcept;
+
+private:
+    enum class Style { Gm, Gs, Xg };
+    void reset(Style style) noexcept;
+    Style m_style = Style::Gs;
+    int m_bank[16] = {};
+    bool m_drum[16] = {};
+};
+
+[[nodiscard]] inline std::optional<Preset> resolve(fluid_sfont_t* font, PresetTracker::Request r) noexcept
+{
+    return resolve(font, r.bank, r.program, r.drum);
+}
 
 // Pins `preset` in `synth` (reading its samples unless another pinned or selected preset holds them) or
 // unpins it. Off the audio thread, while nothing renders the synth; through SoundFontLibrary's lock, as

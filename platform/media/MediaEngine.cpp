@@ -76,7 +76,7 @@ uint32_t MediaEngine::open(std::string_view deviceType, std::string_view element
     if (device.slot < 0) {
         device.player.reset();
         if (device.synth.valid())
-            m_synths->release(device.synth.get());
+            m_synths->release(device.synth);
         return code(MediaError::TooManyDevices);
     }
     m_devices.emplace(alias, std::move(device));
@@ -97,7 +97,7 @@ MediaError MediaEngine::openSequencer(std::string_view path, Device& d)
         return MediaError::BadFileFormat;
     if (!m_synths)
         m_synths = std::make_unique<SynthPool>(m_output->sampleRate());
-    d.synth = m_synths->acquire();
+    d.synth = m_synths->acquire(*song);
     d.player = std::make_unique<SequencerPlayer>(std::make_unique<const MidiSong>(std::move(*song)), m_output->sampleRate());
     return MediaError::None;
 }
@@ -129,7 +129,7 @@ void MediaEngine::close(const std::string& alias)
     (void)m_mixer.detach(d.slot);
     d.player.reset();
     if (d.synth.valid())
-        m_synths->release(d.synth.get());
+        m_synths->release(d.synth);
     m_devices.erase(it);
 }
 
@@ -183,7 +183,7 @@ MediaError MediaEngine::run(const MediaCommand& c, Device& d, std::string& reply
     fluid_synth_t* synth = attach ? d.synth.get() : nullptr;
     DevicePlayer* p = m_mixer.hold(d.slot);
     if (attach) {
-        static_cast<SequencerPlayer*>(p)->attachSynth(synth);
+        static_cast<SequencerPlayer*>(p)->attachSynth(synth, m_synths->pinned(synth));
         d.synthAttached = true;
     }
     switch (c.verb) {
