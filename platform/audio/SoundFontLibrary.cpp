@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
@@ -45,6 +46,18 @@ int closeFile(void* handle)
     return std::fclose(static_cast<std::FILE*>(handle)) == 0 ? FLUID_OK : FLUID_FAILED;
 }
 
+// A RIFF file of form "sfbk".
+bool isSoundFont(const std::string& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return false;
+    char header[12] = {};
+    const bool whole = std::fread(header, 1, sizeof header, file) == sizeof header;
+    std::fclose(file);
+    return whole && std::memcmp(header, "RIFF", 4) == 0 && std::memcmp(header + 8, "sfbk", 4) == 0;
+}
+
 } // namespace
 
 std::vector<std::string> SoundFontLibrary::defaultSoundFonts()
@@ -63,7 +76,7 @@ std::string SoundFontLibrary::find(const std::vector<std::string>& candidates)
     return {};
 }
 
-int SoundFontLibrary::load(fluid_synth_t* synth, const std::string& path)
+int SoundFontLibrary::load(fluid_synth_t* synth, const std::string& path, Presets presets)
 {
     if (synth == nullptr || path.empty())
         return FLUID_FAILED;
@@ -73,6 +86,11 @@ int SoundFontLibrary::load(fluid_synth_t* synth, const std::string& path)
     std::string real = std::filesystem::weakly_canonical(path, error).string();
     if (error || real.empty())
         real = path;
+
+    // Only SoundFont files go to FluidSynth: it would hand anything else to its other loaders, which
+    // complain about it on standard error.
+    if (!isSoundFont(real))
+        return FLUID_FAILED;
 
     fluid_sfloader_t* loader = new_fluid_defsfloader(fluid_synth_get_settings(synth));
     if (loader == nullptr)
@@ -85,7 +103,35 @@ int SoundFontLibrary::load(fluid_synth_t* synth, const std::string& path)
     fluid_synth_add_sfloader(synth, loader);
 
     std::lock_guard lock(loadMutex);
-    return fluid_synth_sfload(synth, real.c_str(), 1);
+    return fluid_synth_sfload(synth, real.c_str(), presets == Presets::Select ? 1 : 0);
+}
+
+bool SoundFontLibrary::pin(fluid_synth_t* synth, int fontId, int bank, int program)
+{
+    std::lock_guard lock(loadMutex);
+    return fluid_synth_pin_preset(synth, fontId, bank, program) == FLUID_OK;
+}
+
+void SoundFontLibrary::unpin(fluid_synth_t* synth, int fontId, int bank, int program)
+{
+    std::lock_guard lock(loadMutex);
+    (void)fluid_synth_unpin_preset(synth, fontId, bank, program);
+}
+
+std::unique_lock<std::mutex> SoundFontLibrary::lock()
+{
+    return std::unique_lock(loadMutex);
+}
+
+void SoundFontLibrary::reportUnusable(const std::string& reason)
+{
+    static std::atomic<bool> reported{false};
+    if (reported.exchange(true))
+        return;
+    std::fprintf(stderr,
+        "piano: %s; the built-in synthesizer stays silent (the Debian package fluid-soundfont-gm brings the General "
+        "MIDI SoundFont)\n",
+        reason.c_str());
 }
 
 void SoundFontLibrary::deleteSynth(fluid_synth_t* synth)

@@ -12,12 +12,17 @@
 // a synth deleted on one thread while another thread loads the same file could free the samples under
 // the load. Synths that load through here are therefore deleted through here too, under the same lock.
 //
+// With dynamic sample loading (the program's synths) a file's samples are read per preset as presets are
+// pinned and freed as they are unpinned, through the same cache and the same race: every pin and unpin
+// goes through here too.
+//
 // Each synth still owns its own SoundFont object (presets, zones, sample headers); only the 16-bit
 // sample data, which nothing writes after loading, is shared. Sharing one SoundFont object between
 // synths instead would share FluidSynth's per-sample reference counts, which voices change without a
 // lock on whichever thread drives each synth.
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -34,9 +39,23 @@ public:
     // The first of `candidates` that is a regular file (defaultSoundFonts() when empty), or "".
     [[nodiscard]] static std::string find(const std::vector<std::string>& candidates = {});
 
-    // Loads `path` into `synth` and selects its presets; the font id, or -1 when it could not be loaded.
-    // Blocks while another load runs. Call it before the synth is rendered anywhere.
-    [[nodiscard]] static int load(fluid_synth_t* synth, const std::string& path);
+    enum class Presets { Select, Leave };
+    // Loads `path` into `synth` and, with Presets::Select, selects the default presets on every channel
+    // (with dynamic sample loading that reads their samples); the font id, or -1 when it could not be
+    // loaded. Blocks while another load runs. Call it before the synth is rendered anywhere.
+    [[nodiscard]] static int load(fluid_synth_t* synth, const std::string& path, Presets presets = Presets::Select);
+
+    // fluid_synth_pin_preset / fluid_synth_unpin_preset one at a time with every other load; off the
+    // audio thread, while nothing renders `synth`.
+    [[nodiscard]] static bool pin(fluid_synth_t* synth, int fontId, int bank, int program);
+    static void unpin(fluid_synth_t* synth, int fontId, int bank, int program);
+    // Holds the lock that loads, pins, unpins and deletions take, for other FluidSynth calls that may
+    // read or free samples (a program change or reset selecting a preset that is not pinned).
+    [[nodiscard]] static std::unique_lock<std::mutex> lock();
+
+    // Says once per process, in one line on standard error, that the built-in sound stays silent,
+    // why (`reason`) and which package brings a SoundFont. Later calls print nothing.
+    static void reportUnusable(const std::string& reason);
 
     // Deletes a synth whose SoundFont came from load() (null is ignored); blocks while a load runs.
     static void deleteSynth(fluid_synth_t* synth);

@@ -87,7 +87,7 @@ void DeviceMixer::apply(const Command& c) noexcept
         p->setVolume(c.left, c.right);
         break;
     case Op::Call:
-        c.call(p, c.argument);
+        c.call(p, c.argument, c.argument2);
         break;
     case Op::Close:
         m_playing[c.slot] = nullptr;

@@ -34,8 +34,9 @@ public:
         int16_t left = 1000;   // Volume
         int16_t right = 1000;
         DevicePlayer* player = nullptr;                    // Attach
-        void (*call)(DevicePlayer*, void*) = nullptr;      // Call: run on the rendering thread
+        void (*call)(DevicePlayer*, void*, const void*) = nullptr; // Call: run on the rendering thread
         void* argument = nullptr;
+        const void* argument2 = nullptr;
     };
 
     ~DeviceMixer() override;

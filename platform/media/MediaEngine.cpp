@@ -46,9 +46,10 @@ std::optional<std::vector<uint8_t>> readFile(std::string_view path, size_t maxBy
 }
 
 // Runs on the rendering side, as a command: the synth comes between two blocks of the player.
-void attachSynth(DevicePlayer* player, void* synth)
+void attachSynth(DevicePlayer* player, void* synth, const void* pinned)
 {
-    static_cast<SequencerPlayer*>(player)->attachSynth(static_cast<fluid_synth_t*>(synth));
+    static_cast<SequencerPlayer*>(player)->attachSynth(static_cast<fluid_synth_t*>(synth),
+                                                       static_cast<const audio::fluid::PinnedPresets*>(pinned));
 }
 
 } // namespace
@@ -98,7 +99,7 @@ void MediaEngine::collect()
     m_mixer.collect([this](int slot) {
         auto& synth = m_closingSynths[static_cast<size_t>(slot)];
         if (synth.valid()) {
-            m_synths->release(synth.get());
+            m_synths->release(synth);
             synth = {};
         }
     });
@@ -159,7 +160,7 @@ uint32_t MediaEngine::open(std::string_view deviceType, std::string_view element
     if (device.slot < 0) {
         player.reset();
         if (synth.valid())
-            m_synths->release(synth.get());
+            m_synths->release(synth);
         return code(MediaError::TooManyDevices);
     }
     device.synth = std::move(synth);
@@ -180,7 +181,7 @@ MediaError MediaEngine::openSequencer(std::string_view path, std::unique_ptr<Dev
         return MediaError::BadFileFormat;
     if (!m_synths)
         m_synths = std::make_unique<SynthPool>(m_output->sampleRate());
-    synth = m_synths->acquire();
+    synth = m_synths->acquire(*song);
     player = std::make_unique<SequencerPlayer>(std::make_unique<const MidiSong>(std::move(*song)), m_output->sampleRate());
     return MediaError::None;
 }
@@ -262,6 +263,7 @@ MediaError MediaEngine::run(const MediaCommand& c, Device& d, std::string& reply
         attach.op = Op::Call;
         attach.call = attachSynth;
         attach.argument = d.synth.get();
+        attach.argument2 = m_synths->pinned(d.synth.get());
         post(d, attach);
         d.synthAttached = true;
     }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace media {
 
@@ -28,9 +29,11 @@ SequencerPlayer::SequencerPlayer(std::unique_ptr<const MidiSong> song, int outpu
 {
 }
 
-void SequencerPlayer::attachSynth(fluid_synth_t* synth)
+void SequencerPlayer::attachSynth(fluid_synth_t* synth, const audio::fluid::PinnedPresets* pinned)
 {
     m_synth = synth;
+    m_pinned = pinned;
+    m_font = synth != nullptr ? fluid_synth_get_sfont(synth, 0) : nullptr;
     m_needsChase = true;
     if (mode() == Mode::Playing)
         chase();
@@ -56,42 +59,43 @@ void SequencerPlayer::dispatch(const MidiSong::Event& e) noexcept
 {
     if (m_synth == nullptr)
         return;
+    m_gate.wake();
     if (e.status == 0xF0) {
         const std::span<const uint8_t> data = m_song->sysexData(e);
         size_t n = data.size();
         if (n > 0 && data[n - 1] == 0xF7)
             --n;
-        if (isForwardedSysEx(data.data(), n))
-            (void)fluid_synth_sysex(m_synth, reinterpret_cast<const char*>(data.data()), static_cast<int>(n),
-                                    nullptr, nullptr, nullptr, 0);
+        if (!isForwardedSysEx(data.data(), n))
+            return;
+        // A rhythm part switch also changes the part's program: left out with it when not pinned.
+        audio::fluid::PresetTracker after = m_tracker;
+        if (const int channel = after.sysex(data.data(), n); channel >= 0 && !pinned(after.programChange(channel, 0)))
+            return;
+        m_tracker = after;
+        (void)fluid_synth_sysex(m_synth, reinterpret_cast<const char*>(data.data()), static_cast<int>(n), nullptr,
+                                nullptr, nullptr, 0);
         return;
     }
-    const int ch = e.status & 0x0F;
-    switch (e.status & 0xF0) {
-    case 0x80:
-        (void)fluid_synth_noteoff(m_synth, ch, e.data1);
-        break;
-    case 0x90:
-        (void)fluid_synth_noteon(m_synth, ch, e.data1, e.data2);
-        break;
-    case 0xA0:
-        (void)fluid_synth_key_pressure(m_synth, ch, e.data1, e.data2);
-        break;
-    case 0xB0:
-        (void)fluid_synth_cc(m_synth, ch, e.data1, e.data2);
-        break;
-    case 0xC0:
-        (void)fluid_synth_program_change(m_synth, ch, e.data1);
-        break;
-    case 0xD0:
-        (void)fluid_synth_channel_pressure(m_synth, ch, e.data1);
-        break;
-    case 0xE0:
-        (void)fluid_synth_pitch_bend(m_synth, ch, e.data1 | (e.data2 << 7));
-        break;
-    default:
-        break;
+    if ((e.status & 0xF0) == 0xC0) {
+        programChange(e.status & 0x0F, e.data1);
+        return;
     }
+    if ((e.status & 0xF0) == 0xB0)
+        m_tracker.controller(e.status & 0x0F, e.data1, e.data2);
+    audio::fluid::dispatch(m_synth, e.status, e.data1, e.data2);
+}
+
+bool SequencerPlayer::pinned(audio::fluid::PresetTracker::Request request) const noexcept
+{
+    const std::optional<audio::fluid::Preset> preset = audio::fluid::resolve(m_font, request);
+    // No preset at all selects none and reads nothing.
+    return !preset || (m_pinned != nullptr && m_pinned->contains(*preset));
+}
+
+void SequencerPlayer::programChange(int channel, int program) noexcept
+{
+    if (pinned(m_tracker.programChange(channel, program)))
+        (void)fluid_synth_program_change(m_synth, channel, program);
 }
 
 // Brings the synth to the state the song has at the cursor: a reset, then every channel's
@@ -102,6 +106,8 @@ void SequencerPlayer::chase()
     if (m_synth == nullptr)
         return;
     fluid_synth_system_reset(m_synth);
+    m_tracker = audio::fluid::PresetTracker{};
+    m_gate.wake();
 
     struct Channel {
         std::array<int16_t, 128> cc;
@@ -146,6 +152,7 @@ void SequencerPlayer::chase()
             } else if (e.data1 < 120) {
                 c.cc[e.data1] = e.data2;
             }
+            m_tracker.controller(e.status & 0x0F, e.data1, e.data2);
             break;
         case 0xC0:
             c.program = e.data1;
@@ -170,7 +177,7 @@ void SequencerPlayer::chase()
         if (c.cc[32] >= 0)
             (void)fluid_synth_cc(m_synth, ch, 32, c.cc[32]);
         if (c.program >= 0)
-            (void)fluid_synth_program_change(m_synth, ch, c.program);
+            programChange(ch, c.program);
         if (c.bend >= 0)
             (void)fluid_synth_pitch_bend(m_synth, ch, c.bend);
         if (c.pressure >= 0)
@@ -180,18 +187,25 @@ void SequencerPlayer::chase()
 
 void SequencerPlayer::renderSynth(float* out, int frames) noexcept
 {
+    // Nothing sounds and no tail rings: nothing to render.
+    if (!m_gate.wanted(m_synth))
+        return;
     const float gainLeft = m_gainLeft.load(std::memory_order_relaxed);
     const float gainRight = m_gainRight.load(std::memory_order_relaxed);
+    float peak = 0.0f;
+    const int total = frames;
     while (frames > 0) {
         const int n = std::min(frames, kChunkFrames);
         (void)fluid_synth_write_float(m_synth, n, m_left.data(), 0, 1, m_right.data(), 0, 1);
         for (int i = 0; i < n; ++i) {
+            peak = std::max({peak, std::abs(m_left[i]), std::abs(m_right[i])});
             out[2 * i] += m_left[i] * gainLeft;
             out[2 * i + 1] += m_right[i] * gainRight;
         }
         out += 2 * n;
         frames -= n;
     }
+    m_gate.rendered(peak, total, m_rate);
 }
 
 void SequencerPlayer::publishPosition() noexcept
@@ -226,8 +240,8 @@ void SequencerPlayer::render(float* out, int frames) noexcept
         }
         publishPosition();
     }
-    // Stopped, paused or just ended: let released notes ring out.
-    if (done < frames && m_synth != nullptr && fluid_synth_get_active_voice_count(m_synth) > 0)
+    // Stopped, paused or just ended: let released notes and the reverb ring out.
+    if (done < frames && m_synth != nullptr)
         renderSynth(out + 2 * done, frames - done);
 }
 

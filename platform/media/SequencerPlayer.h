@@ -2,6 +2,7 @@
 // Plays a parsed MIDI song through its own FluidSynth instance; render() on the audio thread,
 // transport on the GUI thread while held (see DevicePlayer).
 
+#include "platform/audio/FluidSetup.h"
 #include "platform/media/DevicePlayer.h"
 #include "platform/media/MidiSong.h"
 
@@ -25,8 +26,10 @@ public:
     void pause() override;
     void stop() override;
 
-    // GUI thread, held. `synth` is lent by the caller (a SynthPool) and must outlive the player.
-    void attachSynth(fluid_synth_t* synth);
+    // GUI thread, held. `synth` is lent by the caller (a SynthPool) and must outlive the player, as
+    // must `pinned`, the presets pinned in it: a program change to any other preset is left out rather
+    // than have FluidSynth read its samples on the audio thread.
+    void attachSynth(fluid_synth_t* synth, const audio::fluid::PinnedPresets* pinned);
 
     // Whether a system-exclusive message is one the sequencer passes to the synth: the GM, GS and
     // XG resets and the GS drum-part switch. Others (tunings above all) would make FluidSynth
@@ -36,6 +39,8 @@ public:
 private:
     [[nodiscard]] int64_t eventFrame(size_t index) const noexcept;
     void dispatch(const MidiSong::Event& e) noexcept;
+    void programChange(int channel, int program) noexcept;
+    [[nodiscard]] bool pinned(audio::fluid::PresetTracker::Request request) const noexcept;
     void chase();
     void renderSynth(float* out, int frames) noexcept;
     void publishPosition() noexcept;
@@ -44,6 +49,11 @@ private:
 
     std::unique_ptr<const MidiSong> m_song;
     fluid_synth_t* m_synth = nullptr;
+    const audio::fluid::PinnedPresets* m_pinned = nullptr;
+    fluid_sfont_t* m_font = nullptr;
+    // Whoever drives the synth (the audio thread, or the GUI thread while it holds the device).
+    audio::fluid::PresetTracker m_tracker;
+    audio::fluid::IdleGate m_gate;
     int m_rate;
     int64_t m_lengthFrames;
     int64_t m_cursor = 0;  // output frames since the start of the song

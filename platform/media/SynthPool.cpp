@@ -1,53 +1,38 @@
 #include "platform/media/SynthPool.h"
 
 #include "platform/audio/SoundFontLibrary.h"
+#include "platform/media/MidiSong.h"
 
 #include <fluidsynth.h>
 
-#include <mutex>
+#include <algorithm>
+#include <array>
 
 namespace media {
 
 namespace {
 
+using audio::fluid::Preset;
+using audio::fluid::PresetTracker;
+
 // Keeps the pool's memory bounded when many sequencer devices were open at once.
 constexpr size_t kMaxIdle = 2;
 
-// FluidSynth prints to stderr, also from inside the audio callback (a program change to a bank the
-// SoundFont lacks warns and substitutes); the callback must do no I/O, so its log goes nowhere.
-void silenceFluidLog()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
-            fluid_set_log_function(level, nullptr, nullptr);
-    });
-}
+// What a reset selects on every channel: kept pinned for the synth's life, as a song's reset message
+// may come on the audio thread.
+constexpr Preset kDefaults[] = {{0, 0}, {audio::fluid::kDrumBank, 0}};
 
 } // namespace
 
 SynthPool::SynthPool(int sampleRate, std::string soundFontPath)
-    : m_settings(new_fluid_settings()), m_soundFont(soundFontPath.empty() ? findSoundFont() : std::move(soundFontPath))
+    : m_sampleRate(sampleRate), m_soundFont(soundFontPath.empty() ? findSoundFont() : std::move(soundFontPath))
 {
-    silenceFluidLog();
-    fluid_settings_setnum(m_settings, "synth.sample-rate", sampleRate);
-    // Each synth is driven by one thread at a time (see DeviceMixer), so FluidSynth's own API
-    // mutex would only add a lock to the audio callback.
-    fluid_settings_setint(m_settings, "synth.threadsafe-api", 0);
-    fluid_settings_setint(m_settings, "synth.cpu-cores", 1);
-    // Every sample is read at load time, never from the callback; and 140 MB are not pinned in RAM.
-    fluid_settings_setint(m_settings, "synth.dynamic-sample-loading", 0);
-    fluid_settings_setint(m_settings, "synth.lock-memory", 0);
-    fluid_settings_setnum(m_settings, "synth.gain", 0.4);
 }
 
 SynthPool::~SynthPool()
 {
-    if (m_first.valid())
-        m_first.wait(); // the worker uses the settings
     for (fluid_synth_t* s : m_idle)
-        audio::SoundFontLibrary::deleteSynth(s);
-    delete_fluid_settings(m_settings);
+        destroy(s);
 }
 
 std::string SynthPool::findSoundFont()
@@ -55,43 +40,131 @@ std::string SynthPool::findSoundFont()
     return audio::SoundFontLibrary::find();
 }
 
-fluid_synth_t* SynthPool::create()
+std::vector<PresetTracker::Request> SynthPool::requests(const MidiSong& song)
 {
-    fluid_synth_t* synth = new_fluid_synth(m_settings);
-    if (synth != nullptr && !m_soundFont.empty())
-        (void)audio::SoundFontLibrary::load(synth, m_soundFont);
+    std::vector<PresetTracker::Request> out;
+    const auto add = [&out](PresetTracker::Request r) {
+        if (std::find(out.begin(), out.end(), r) == out.end())
+            out.push_back(r);
+    };
+    PresetTracker tracker;
+    for (const MidiSong::Event& e : song.events()) {
+        if (e.status == 0xF0) {
+            const std::span<const uint8_t> data = song.sysexData(e);
+            size_t n = data.size();
+            if (n > 0 && data[n - 1] == 0xF7)
+                --n;
+            if (const int channel = tracker.sysex(data.data(), n); channel >= 0)
+                add(tracker.programChange(channel, 0));
+        } else if ((e.status & 0xF0) == 0xB0) {
+            tracker.controller(e.status & 0x0F, e.data1, e.data2);
+        } else if ((e.status & 0xF0) == 0xC0) {
+            add(tracker.programChange(e.status & 0x0F, e.data1));
+        }
+    }
+    return out;
+}
+
+std::shared_future<fluid_synth_t*> SynthPool::acquire(const MidiSong& song)
+{
+    return std::async(std::launch::deferred, [this, wanted = requests(song)] { return lend(wanted); }).share();
+}
+
+fluid_synth_t* SynthPool::lend(const std::vector<PresetTracker::Request>& requests)
+{
+    fluid_synth_t* synth = nullptr;
+    if (!m_idle.empty()) {
+        synth = m_idle.back();
+        m_idle.pop_back();
+    } else {
+        synth = create();
+    }
+    if (synth == nullptr)
+        return nullptr;
+    Synth& s = m_synths[synth];
+    if (s.fontId >= 0) {
+        fluid_sfont_t* font = fluid_synth_get_sfont_by_id(synth, s.fontId);
+        for (const PresetTracker::Request& r : requests) {
+            if (const std::optional<Preset> preset = audio::fluid::resolve(font, r))
+                (void)audio::fluid::pin(synth, s.fontId, *preset, s.pinned);
+        }
+    }
     return synth;
 }
 
-std::shared_future<fluid_synth_t*> SynthPool::acquire()
+fluid_synth_t* SynthPool::create()
 {
-    if (!m_idle.empty()) {
-        std::promise<fluid_synth_t*> ready;
-        ready.set_value(m_idle.back());
-        m_idle.pop_back();
-        return ready.get_future().share();
+    fluid_settings_t* settings = audio::fluid::newSettings(audio::fluid::Role::Sequencer, m_sampleRate);
+    fluid_synth_t* synth = settings != nullptr ? new_fluid_synth(settings) : nullptr;
+    if (synth == nullptr) {
+        if (settings != nullptr)
+            delete_fluid_settings(settings);
+        return nullptr;
     }
-    if (!m_first.valid()) {
-        m_first = std::async(std::launch::async, [this] { return create(); }).share();
-        return m_first;
+    Synth& s = m_synths[synth];
+    s.settings = settings;
+    if (m_soundFont.empty()) {
+        audio::SoundFontLibrary::reportUnusable("no General MIDI SoundFont found");
+        return synth;
     }
-    // Made when first needed, once the first synth holds the samples that this one will share.
-    return std::async(std::launch::deferred, [this, first = m_first] {
-               first.wait();
-               return create();
-           }).share();
+    s.fontId = audio::SoundFontLibrary::load(synth, m_soundFont, audio::SoundFontLibrary::Presets::Leave);
+    if (s.fontId < 0) {
+        audio::SoundFontLibrary::reportUnusable("cannot read the SoundFont " + m_soundFont);
+        return synth;
+    }
+    // The defaults, pinned, then selected as a reset would.
+    for (Preset p : kDefaults)
+        (void)audio::fluid::pin(synth, s.fontId, p, s.pinned);
+    auto library = audio::SoundFontLibrary::lock();
+    (void)fluid_synth_program_reset(synth);
+    return synth;
 }
 
-void SynthPool::release(fluid_synth_t* synth)
+void SynthPool::destroy(fluid_synth_t* synth)
 {
+    const auto it = m_synths.find(synth);
+    audio::SoundFontLibrary::deleteSynth(synth);
+    if (it != m_synths.end()) {
+        delete_fluid_settings(it->second.settings);
+        m_synths.erase(it);
+    }
+}
+
+void SynthPool::release(const std::shared_future<fluid_synth_t*>& future)
+{
+    if (!future.valid() || future.wait_for(std::chrono::seconds(0)) == std::future_status::deferred)
+        return; // never made
+    fluid_synth_t* synth = future.get();
     if (synth == nullptr)
         return;
     fluid_synth_all_sounds_off(synth, -1);
-    fluid_synth_system_reset(synth);
+    {
+        auto library = audio::SoundFontLibrary::lock();
+        fluid_synth_system_reset(synth);
+        // One short block lets FluidSynth's mixer hand back the voices just silenced, with their hold on
+        // the samples, before anything is unpinned.
+        std::array<float, 64> scratch{};
+        fluid_synth_write_float(synth, 32, scratch.data(), 0, 2, scratch.data(), 1, 2);
+    }
+    // The song's own presets go; the defaults, which every synth starts from, stay.
+    Synth& s = m_synths[synth];
+    std::vector<Preset> songs;
+    s.pinned.forEach([&](Preset p) {
+        if (std::find(std::begin(kDefaults), std::end(kDefaults), p) == std::end(kDefaults))
+            songs.push_back(p);
+    });
+    for (Preset p : songs)
+        audio::fluid::unpin(synth, s.fontId, p, s.pinned);
     if (m_idle.size() < kMaxIdle)
         m_idle.push_back(synth);
     else
-        audio::SoundFontLibrary::deleteSynth(synth);
+        destroy(synth);
+}
+
+const audio::fluid::PinnedPresets* SynthPool::pinned(fluid_synth_t* synth) const
+{
+    const auto it = m_synths.find(synth);
+    return it == m_synths.end() ? nullptr : &it->second.pinned;
 }
 
 } // namespace media

@@ -1,19 +1,27 @@
 #pragma once
-// FluidSynth instances for the sequencer devices, all sharing one loaded SoundFont; GUI thread.
+// FluidSynth instances for the sequencer devices, sharing one SoundFont's samples; GUI thread.
+
+#include "platform/audio/FluidSetup.h"
 
 #include <fluidsynth/types.h>
 
 #include <future>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace media {
 
-// Loading the General MIDI SoundFont takes most of a second, so the first synth is made on a worker
-// thread and the GUI thread waits for it only when it needs the sound (at play). Every load goes
-// through audio::SoundFontLibrary, so the samples are shared with every other synth of the process
-// that holds the same file (the keyboard's built-in synthesizer above all), and later synths cost a few
-// tens of milliseconds; the pool keeps released synths and lends them out again after a reset.
+class MidiSong;
+
+// A sequencer's synth is made (or an idle one reset) when the song first plays, not when it is opened:
+// the default tune is opened at start-up and often never played, and a synth with the General MIDI
+// font's tables costs some 12 MB before any sample. Making one takes about 60 ms on the GUI thread at
+// that first play. Its samples are read per preset (dynamic sample loading): every preset the song can
+// select is pinned before the synth is lent, so that the sequencer's program changes on the audio thread
+// find their samples loaded; the presets of the last song are unpinned when the synth comes back.
+// Every load goes through audio::SoundFontLibrary, so the samples are shared with every other synth of
+// the process that holds the same preset (the keyboard's piano above all).
 class SynthPool {
 public:
     // An empty path means the first General MIDI SoundFont found in the usual places.
@@ -22,22 +30,38 @@ public:
     SynthPool(const SynthPool&) = delete;
     SynthPool& operator=(const SynthPool&) = delete;
 
-    // A reset synth at the pool's sample rate, ready at once when one is idle and otherwise on its
-    // way. It is silent when no SoundFont could be loaded, and null only when FluidSynth cannot make
-    // a synth at all. Every synth acquired must come back through release().
-    [[nodiscard]] std::shared_future<fluid_synth_t*> acquire();
-    // Takes a synth back; it must no longer be rendered anywhere.
-    void release(fluid_synth_t* synth);
+    // A reset synth at the pool's sample rate with what `song` needs pinned, made when the future is
+    // first waited for. It is silent when no SoundFont could be loaded, and null only when FluidSynth
+    // cannot make a synth at all. Every future acquired must come back through release().
+    [[nodiscard]] std::shared_future<fluid_synth_t*> acquire(const MidiSong& song);
+    // Takes a synth back (one never made costs nothing); it must no longer be rendered anywhere.
+    void release(const std::shared_future<fluid_synth_t*>& synth);
+
+    // The presets pinned in a synth of this pool, which are all its sequencer may select; null for a
+    // synth the pool does not know.
+    [[nodiscard]] const audio::fluid::PinnedPresets* pinned(fluid_synth_t* synth) const;
+
+    // Every preset that `song` can make a synth select, as FluidSynth resolves bank and drum channel.
+    [[nodiscard]] static std::vector<audio::fluid::PresetTracker::Request> requests(const MidiSong& song);
 
     [[nodiscard]] static std::string findSoundFont();
 
 private:
-    fluid_synth_t* create();
+    struct Synth {
+        fluid_settings_t* settings = nullptr;
+        int fontId = -1;
+        audio::fluid::PinnedPresets pinned;
+    };
 
-    fluid_settings_t* m_settings = nullptr;
+    fluid_synth_t* lend(const std::vector<audio::fluid::PresetTracker::Request>& requests);
+    fluid_synth_t* create();
+    void destroy(fluid_synth_t* synth);
+
+    int m_sampleRate;
     std::string m_soundFont;
+    bool m_reported = false;
     std::vector<fluid_synth_t*> m_idle;
-    std::shared_future<fluid_synth_t*> m_first; // the synth that loads the SoundFont
+    std::map<fluid_synth_t*, Synth> m_synths;
 };
 
 } // namespace media

@@ -6,6 +6,8 @@
 #include <fluidsynth.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <system_error>
 
@@ -13,32 +15,20 @@ namespace midi {
 
 namespace {
 
-void silenceFluidLog()
-{
-    // FluidSynth prints warnings about SoundFont quirks to stderr; a failed load is reported as a state.
-    static std::once_flag once;
-    std::call_once(once, [] {
-        for (int level : {FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
-            fluid_set_log_function(level, nullptr, nullptr);
-    });
-}
+using audio::fluid::kDrumBank;
+using audio::fluid::kDrumChannel;
+using audio::fluid::Preset;
 
-bool configure(fluid_settings_t* settings, int sampleRate, int polyphony, double gain)
+// How long the GUI thread waits for the audio thread to lend the synth before taking it between two
+// blocks itself: an output whose callback does not run (stopped, or pulled by a test) never lends.
+constexpr auto kLendWait = std::chrono::milliseconds(50);
+
+// FluidSynth's room for voices; its voice list is read into a buffer this long.
+constexpr std::size_t kMaxVoices = 256;
+
+Preset presetOf(fluid_preset_t* preset)
 {
-    bool ok = fluid_settings_setnum(settings, "synth.sample-rate", sampleRate) == FLUID_OK;
-    ok = ok && fluid_settings_setint(settings, "synth.polyphony", polyphony) == FLUID_OK;
-    ok = ok && fluid_settings_setnum(settings, "synth.gain", gain) == FLUID_OK;
-    // One rendering thread (ours), no locks inside the synthesizer, and the whole SoundFont read in at
-    // load time, so that the audio thread never reads a file when a program changes.
-    ok = ok && fluid_settings_setint(settings, "synth.cpu-cores", 1) == FLUID_OK;
-    ok = ok && fluid_settings_setint(settings, "synth.threadsafe-api", 0) == FLUID_OK;
-    ok = ok && fluid_settings_setint(settings, "synth.dynamic-sample-loading", 0) == FLUID_OK;
-    // Pinning 150 MB of samples in RAM is a cost to the whole system we do not impose.
-    ok = ok && fluid_settings_setint(settings, "synth.lock-memory", 0) == FLUID_OK;
-    ok = ok && fluid_settings_setint(settings, "synth.reverb.active", 1) == FLUID_OK;
-    // Chorus detunes: a piano that should sound at a key's exact pitch does without it.
-    ok = ok && fluid_settings_setint(settings, "synth.chorus.active", 0) == FLUID_OK;
-    return ok;
+    return {fluid_preset_get_banknum(preset), fluid_preset_get_num(preset)};
 }
 
 } // namespace
@@ -56,28 +46,30 @@ std::shared_ptr<BuiltinSynth> BuiltinSynth::create(audio::AudioOutput& output)
 std::shared_ptr<BuiltinSynth> BuiltinSynth::create(audio::AudioOutput& output, Options options)
 {
     // FluidSynth's range of sample rates.
-    if (output.sampleRate() < 8000 || output.sampleRate() > 96000 || options.polyphony < 1)
+    if (output.sampleRate() < 8000 || output.sampleRate() > 96000)
         return nullptr;
     if (options.soundFonts.empty())
         options.soundFonts = defaultSoundFonts();
-    for (const std::string& path : options.soundFonts) {
-        std::error_code error;
-        if (std::filesystem::is_regular_file(path, error)) {
-            std::shared_ptr<BuiltinSynth> synth(new BuiltinSynth(output, path, options));
-            synth->m_loader = std::thread([raw = synth.get()] { raw->load(); });
-            return synth;
-        }
+    const std::string path = audio::SoundFontLibrary::find(options.soundFonts);
+    if (path.empty()) {
+        std::string looked;
+        for (const std::string& candidate : options.soundFonts)
+            looked += (looked.empty() ? "" : ", ") + candidate;
+        audio::SoundFontLibrary::reportUnusable("no General MIDI SoundFont found (looked for " + looked + ")");
+        return nullptr;
     }
-    return nullptr;
+    std::shared_ptr<BuiltinSynth> synth(new BuiltinSynth(output, path));
+    synth->m_loader = std::thread([raw = synth.get()] { raw->load(); });
+    return synth;
 }
 
-BuiltinSynth::BuiltinSynth(audio::AudioOutput& output, std::string soundFont, const Options& options)
+BuiltinSynth::BuiltinSynth(audio::AudioOutput& output, std::string soundFont)
     : m_output(output)
     , m_soundFont(std::move(soundFont))
-    , m_polyphony(options.polyphony)
-    , m_gain(options.gain)
+    , m_rate(output.sampleRate())
 {
-    m_pendingProgram.fill(-1);
+    m_requestedProgram.fill(-1);
+    m_selectedAfter.fill(-1);
 }
 
 BuiltinSynth::~BuiltinSynth()
@@ -97,22 +89,44 @@ BuiltinSynth::~BuiltinSynth()
 
 void BuiltinSynth::load()
 {
-    silenceFluidLog();
-    fluid_settings_t* settings = new_fluid_settings();
-    fluid_synth_t* synth = nullptr;
-    if (settings && configure(settings, m_output.sampleRate(), m_polyphony, m_gain))
-        synth = new_fluid_synth(settings);
-    // Through the library, so that the sequencer's synth, loading at the same time, shares the samples.
-    if (!synth || audio::SoundFontLibrary::load(synth, m_soundFont) == FLUID_FAILED) {
-        if (synth)
-            audio::SoundFontLibrary::deleteSynth(synth);
-        if (settings)
+    fluid_settings_t* settings = audio::fluid::newSettings(audio::fluid::Role::Keyboard, m_rate);
+    fluid_synth_t* synth = settings != nullptr ? new_fluid_synth(settings) : nullptr;
+    // Through the library, so that the sequencer's synths share the samples; no preset is selected yet,
+    // which would read the samples of every channel's default instrument, drums included.
+    const int fontId = synth != nullptr
+        ? audio::SoundFontLibrary::load(synth, m_soundFont, audio::SoundFontLibrary::Presets::Leave)
+        : -1;
+    if (fontId < 0) {
+        audio::SoundFontLibrary::deleteSynth(synth);
+        if (settings != nullptr)
             delete_fluid_settings(settings);
+        audio::SoundFontLibrary::reportUnusable("cannot read the SoundFont " + m_soundFont);
         setState(State::Failed);
         return;
     }
-    m_settings = settings;
-    m_synth.store(synth, std::memory_order_release);
+    {
+        std::lock_guard lock(m_loadMutex);
+        m_fontId = fontId;
+        m_font = fluid_synth_get_sfont_by_id(synth, fontId);
+        m_voices.resize(kMaxVoices + 1);
+        // Every melodic channel starts on the first program, as after a reset. The drum channel gets its
+        // kit when something first plays on it: the keyboard never does, and the kit is 11 MB of samples.
+        (void)audio::fluid::pin(synth, m_fontId, Preset{0, 0}, m_pinned);
+        {
+            auto library = audio::SoundFontLibrary::lock();
+            for (int channel = 0; channel < 16; ++channel) {
+                if (channel != kDrumChannel)
+                    (void)fluid_synth_program_change(synth, channel, 0);
+            }
+        }
+        for (int channel = 0; channel < 16; ++channel) {
+            if (m_requestedProgram[static_cast<std::size_t>(channel)] >= 0)
+                selectProgram(synth, channel, m_requestedProgram[static_cast<std::size_t>(channel)]);
+        }
+        unpinUnused(synth);
+        m_settings = settings;
+        m_synth.store(synth, std::memory_order_release);
+    }
     setState(State::Ready);
 }
 
@@ -145,6 +159,7 @@ void BuiltinSynth::detach()
     m_output.removeSource(this);
     // The audio thread no longer runs render(), so its side of the state is ours until the next attach.
     m_ring.clear();
+    m_stashRead = m_stashEnd = 0;
     if (fluid_synth_t* synth = m_synth.load(std::memory_order_acquire))
         fluid_synth_all_sounds_off(synth, -1);
 }
@@ -153,78 +168,278 @@ bool BuiltinSynth::post(std::uint32_t shortMessage)
 {
     if (shortMessageLength(shortMessage) == 0 || m_state.load() == State::Failed)
         return false;
+    const auto bytes = shortMessageBytes(shortMessage);
+    const std::uint8_t status = bytes[0];
+    const int channel = status & 0x0F;
+    const bool programChange = (status & 0xF0) == 0xC0;
+    const bool reset = status == 0xFF;
+    {
+        std::lock_guard lock(m_loadMutex);
+        if (m_synth.load(std::memory_order_acquire) == nullptr) {
+            if (m_state.load() == State::Failed)
+                return false;
+            if (programChange)
+                m_requestedProgram[static_cast<std::size_t>(channel)] = bytes[1];
+            else if (reset)
+                m_requestedProgram.fill(-1);
+            return true;
+        }
+    }
+    const bool firstOnDrums = status < 0xF0 && channel == kDrumChannel && !m_drumsSetUp;
+    if (programChange || reset || firstOnDrums) {
+        withSynth([&](fluid_synth_t* synth) {
+            // What came before goes first, at the same point in the sound as it would have.
+            drainRing(synth);
+            if (reset)
+                systemReset(synth);
+            else if (programChange)
+                selectProgram(synth, channel, bytes[1]);
+            else
+                setUpDrums(synth);
+            unpinUnused(synth);
+        });
+        if (programChange || reset)
+            return true;
+    }
     return m_ring.push(shortMessage);
+}
+
+template <typename Work>
+void BuiltinSynth::withSynth(Work&& work)
+{
+    fluid_synth_t* synth = m_synth.load(std::memory_order_acquire);
+    // Out of the mix (detached), no audio thread touches the synth.
+    const bool mixed = m_attachCount > 0;
+    if (mixed) {
+        m_lendWanted.store(true, std::memory_order_release);
+        // A silent synth has nothing to render ahead: taken between two blocks at once.
+        const auto giveUp = m_idle.load(std::memory_order_relaxed) ? std::chrono::steady_clock::now()
+                                                                   : std::chrono::steady_clock::now() + kLendWait;
+        while (m_hold.load(std::memory_order_acquire) != Lent) {
+            if (std::chrono::steady_clock::now() < giveUp) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                continue;
+            }
+            int expected = Free;
+            if (m_hold.compare_exchange_weak(expected, Lent, std::memory_order_acquire))
+                break;
+            std::this_thread::yield(); // inside a block: done within one
+        }
+    }
+    work(synth);
+    m_wake = true;
+    if (mixed) {
+        m_lendWanted.store(false, std::memory_order_relaxed);
+        m_hold.store(Free, std::memory_order_release);
+    }
+}
+
+void BuiltinSynth::drainRing(fluid_synth_t* synth)
+{
+    std::uint32_t message = 0;
+    while (m_ring.pop(message))
+        play(synth, message);
+}
+
+void BuiltinSynth::selectProgram(fluid_synth_t* synth, int channel, int program)
+{
+    int fontId = 0, bank = 0, current = 0;
+    (void)fluid_synth_get_program(synth, channel, &fontId, &bank, &current);
+    const std::optional<Preset> target = audio::fluid::resolve(m_font, bank, program, channel == kDrumChannel);
+    // Pinned before it is selected, so that leaving it later never frees samples on the audio thread.
+    if (target)
+        (void)audio::fluid::pin(synth, m_fontId, *target, m_pinned);
+    fluid_preset_t* old = fluid_synth_get_channel_preset(synth, channel);
+    const long long lastVoice = lastVoiceId(synth, channel);
+    {
+        auto library = audio::SoundFontLibrary::lock();
+        (void)fluid_synth_program_change(synth, channel, program);
+    }
+    if (channel == kDrumChannel)
+        m_drumsSetUp = true;
+    retire(synth, old, channel, lastVoice);
+}
+
+void BuiltinSynth::retire(fluid_synth_t* synth, fluid_preset_t* old, int channel, long long lastVoice)
+{
+    if (fluid_synth_get_channel_preset(synth, channel) == old)
+        return; // the same preset again: its voices go on belonging to it
+    const std::size_t c = static_cast<std::size_t>(channel);
+    // The voices the old preset started are those between its selection and now.
+    if (old != nullptr && lastVoice > m_selectedAfter[c])
+        m_retired.push_back({presetOf(old), channel, m_selectedAfter[c], lastVoice});
+    // Voices started from now on have higher numbers than any sounding now or seen before.
+    m_selectedAfter[c] = m_highestVoiceId;
+}
+
+void BuiltinSynth::setUpDrums(fluid_synth_t* synth)
+{
+    // The kit a reset gives the drum channel.
+    selectProgram(synth, kDrumChannel, 0);
+}
+
+void BuiltinSynth::systemReset(fluid_synth_t* synth)
+{
+    // A reset selects every channel's default preset, the drum kit included: pinned first.
+    (void)audio::fluid::pin(synth, m_fontId, Preset{0, 0}, m_pinned);
+    (void)audio::fluid::pin(synth, m_fontId, Preset{kDrumBank, 0}, m_pinned);
+    m_drumsSetUp = true;
+    std::array<fluid_preset_t*, 16> old{};
+    std::array<long long, 16> lastVoice{};
+    for (int channel = 0; channel < 16; ++channel) {
+        old[static_cast<std::size_t>(channel)] = fluid_synth_get_channel_preset(synth, channel);
+        lastVoice[static_cast<std::size_t>(channel)] = lastVoiceId(synth, channel);
+    }
+    {
+        auto library = audio::SoundFontLibrary::lock();
+        (void)fluid_synth_system_reset(synth);
+    }
+    for (int channel = 0; channel < 16; ++channel)
+        retire(synth, old[static_cast<std::size_t>(channel)], channel, lastVoice[static_cast<std::size_t>(channel)]);
+}
+
+long long BuiltinSynth::lastVoiceId(fluid_synth_t* synth, int channel)
+{
+    fluid_synth_get_voicelist(synth, m_voices.data(), static_cast<int>(m_voices.size()), -1);
+    long long last = -1;
+    for (fluid_voice_t* voice : m_voices) {
+        if (voice == nullptr)
+            break;
+        const long long id = fluid_voice_get_id(voice);
+        m_highestVoiceId = std::max(m_highestVoiceId, id);
+        if (fluid_voice_get_channel(voice) == channel)
+            last = std::max(last, id);
+    }
+    return last;
+}
+
+bool BuiltinSynth::stillSounds(fluid_synth_t* synth, const Retired& r)
+{
+    fluid_synth_get_voicelist(synth, m_voices.data(), static_cast<int>(m_voices.size()), -1);
+    for (fluid_voice_t* voice : m_voices) {
+        if (voice == nullptr)
+            break;
+        const long long id = fluid_voice_get_id(voice);
+        if (fluid_voice_get_channel(voice) == r.channel && id > r.firstVoiceAfter && id <= r.lastVoice)
+            return true;
+    }
+    return false;
+}
+
+// Unpins what nothing needs: not selected on a channel, not a default that a reset selects, and no longer
+// sounding in a voice that a preset left behind.
+void BuiltinSynth::unpinUnused(fluid_synth_t* synth)
+{
+    std::erase_if(m_retired, [&](const Retired& r) { return !stillSounds(synth, r); });
+    // A voice that FluidSynth had to cut short for a new one keeps its sample until the mixer lets go of
+    // it, without being listed; until then nothing is unpinned.
+    fluid_synth_get_voicelist(synth, m_voices.data(), static_cast<int>(m_voices.size()), -1);
+    const auto listed = std::find(m_voices.begin(), m_voices.end(), nullptr) - m_voices.begin();
+    if (fluid_synth_get_active_voice_count(synth) > listed)
+        return;
+    audio::fluid::PinnedPresets keep;
+    keep.set(Preset{0, 0}, true);
+    if (m_drumsSetUp)
+        keep.set(Preset{kDrumBank, 0}, true);
+    for (int channel = 0; channel < 16; ++channel) {
+        if (fluid_preset_t* preset = fluid_synth_get_channel_preset(synth, channel))
+            keep.set(presetOf(preset), true);
+    }
+    for (const Retired& r : m_retired)
+        keep.set(r.preset, true);
+    std::vector<Preset> unused;
+    m_pinned.forEach([&](Preset p) {
+        if (!keep.contains(p))
+            unused.push_back(p);
+    });
+    for (Preset p : unused)
+        audio::fluid::unpin(synth, m_fontId, p, m_pinned);
+}
+
+std::size_t BuiltinSynth::pinnedPresetCount() const
+{
+    return m_pinned.count();
+}
+
+bool BuiltinSynth::pinned(int bank, int program) const
+{
+    return m_pinned.contains(Preset{bank, program});
 }
 
 void BuiltinSynth::render(float* out, int frames) noexcept
 {
+    // Sound rendered ahead before the synth was lent comes first.
+    if (m_stashRead < m_stashEnd) {
+        const int n = std::min(frames, m_stashEnd - m_stashRead);
+        const float* from = m_stash.data() + 2 * m_stashRead;
+        for (int i = 0; i < 2 * n; ++i)
+            out[i] += from[i];
+        m_stashRead += n;
+        out += 2 * n;
+        frames -= n;
+        if (frames == 0)
+            return;
+    }
     fluid_synth_t* synth = m_synth.load(std::memory_order_acquire);
-    if (synth && !m_pendingApplied) {
-        for (int channel = 0; channel < 16; ++channel) {
-            if (m_pendingProgram[static_cast<std::size_t>(channel)] >= 0)
-                fluid_synth_program_change(synth, channel, m_pendingProgram[static_cast<std::size_t>(channel)]);
-        }
-        m_pendingApplied = true;
+    if (synth == nullptr)
+        return; // loading: nothing to play (notes are not queued meanwhile)
+    int expected = Free;
+    if (!m_hold.compare_exchange_strong(expected, Rendering, std::memory_order_acquire))
+        return; // lent for longer than the stash lasts: this block goes without the synthesizer
+
+    if (m_wake) {
+        m_gate.wake();
+        m_wake = false;
     }
     std::uint32_t message = 0;
     while (m_ring.pop(message)) {
-        if (synth)
-            play(synth, message);
-        else
-            keepForLater(message);
+        play(synth, message);
+        m_gate.wake();
     }
-    if (!synth)
+    const bool sounding = m_gate.wanted(synth);
+    if (m_lendWanted.load(std::memory_order_acquire) && frames <= kStashFrames) {
+        if (sounding) {
+            const int ahead = std::max(frames, std::min(kLendAheadFrames, kStashFrames));
+            std::fill(m_stash.begin(), m_stash.begin() + 2 * ahead, 0.0f);
+            renderInto(synth, m_stash.data(), ahead);
+            for (int i = 0; i < 2 * frames; ++i)
+                out[i] += m_stash[static_cast<std::size_t>(i)];
+            m_stashRead = frames;
+            m_stashEnd = ahead;
+        }
+        m_hold.store(Lent, std::memory_order_release);
         return;
+    }
+    if (sounding)
+        renderInto(synth, out, frames);
+    m_idle.store(m_gate.idle(), std::memory_order_relaxed);
+    m_hold.store(Free, std::memory_order_release);
+}
+
+void BuiltinSynth::renderInto(fluid_synth_t* synth, float* out, int frames) noexcept
+{
+    float peak = 0.0f;
+    const int total = frames;
     while (frames > 0) {
         const int block = std::min(frames, kScratchFrames);
         fluid_synth_write_float(synth, block, m_scratch.data(), 0, 2, m_scratch.data(), 1, 2);
-        for (int i = 0; i < 2 * block; ++i)
-            out[i] += m_scratch[static_cast<std::size_t>(i)];
+        for (int i = 0; i < 2 * block; ++i) {
+            const float sample = m_scratch[static_cast<std::size_t>(i)];
+            peak = std::max(peak, std::abs(sample));
+            out[i] += sample;
+        }
         out += 2 * block;
         frames -= block;
     }
+    m_gate.rendered(peak, total, m_rate);
 }
 
 void BuiltinSynth::play(fluid_synth_t* synth, std::uint32_t shortMessage) noexcept
 {
     const auto bytes = shortMessageBytes(shortMessage);
-    const int channel = bytes[0] & 0x0F;
-    switch (bytes[0] & 0xF0) {
-    case 0x80:
-        fluid_synth_noteoff(synth, channel, bytes[1]);
-        break;
-    case 0x90:
-        fluid_synth_noteon(synth, channel, bytes[1], bytes[2]); // velocity 0 is a note-off
-        break;
-    case 0xA0:
-        fluid_synth_key_pressure(synth, channel, bytes[1], bytes[2]);
-        break;
-    case 0xB0:
-        fluid_synth_cc(synth, channel, bytes[1], bytes[2]);
-        break;
-    case 0xC0:
-        fluid_synth_program_change(synth, channel, bytes[1]);
-        break;
-    case 0xD0:
-        fluid_synth_channel_pressure(synth, channel, bytes[1]);
-        break;
-    case 0xE0:
-        fluid_synth_pitch_bend(synth, channel, bytes[1] | (bytes[2] << 7));
-        break;
-    default:
-        if (bytes[0] == 0xFF)
-            fluid_synth_system_reset(synth);
-        break;
-    }
-}
-
-void BuiltinSynth::keepForLater(std::uint32_t shortMessage) noexcept
-{
-    const auto bytes = shortMessageBytes(shortMessage);
-    if ((bytes[0] & 0xF0) == 0xC0)
-        m_pendingProgram[bytes[0] & 0x0Fu] = bytes[1];
-    else if (bytes[0] == 0xFF)
-        m_pendingProgram.fill(-1);
+    // Program changes and resets never come this way (see post()): they may read samples.
+    if ((bytes[0] & 0xF0) != 0xC0 && bytes[0] < 0xF0)
+        audio::fluid::dispatch(synth, bytes[0], bytes[1], bytes[2]);
 }
 
 } // namespace midi

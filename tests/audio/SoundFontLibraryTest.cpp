@@ -1,3 +1,4 @@
+#include "platform/audio/FluidSetup.h"
 #include "platform/audio/SoundFontLibrary.h"
 #include "tests/midi/SoundAnalysis.h"
 
@@ -142,6 +143,44 @@ TEST(SoundFontSynths, MissingOrDamagedFilesFailAndLeaveTheSynthUsable)
     EXPECT_EQ(audio::SoundFontLibrary::load(nullptr, font), FLUID_FAILED);
     std::filesystem::remove(garbage);
     std::filesystem::remove(truncated);
+}
+
+// With samples loaded per preset, a preset pinned in a second synth, on another thread, finds the first
+// one's samples: only the file's headers are read again. Unpinned in both, the samples go.
+TEST(SoundFontSynths, APresetPinnedInTwoSynthsIsReadOnce)
+{
+    const std::string font = audio::SoundFontLibrary::find();
+    if (font.empty())
+        GTEST_SKIP() << "no General MIDI SoundFont installed";
+    struct Dynamic {
+        fluid_settings_t* settings = audio::fluid::newSettings(audio::fluid::Role::Keyboard, kRate);
+        fluid_synth_t* synth = new_fluid_synth(settings);
+        int id = audio::SoundFontLibrary::load(synth, audio::SoundFontLibrary::find(), audio::SoundFontLibrary::Presets::Leave);
+        ~Dynamic()
+        {
+            audio::SoundFontLibrary::deleteSynth(synth);
+            delete_fluid_settings(settings);
+        }
+    } first, second;
+    ASSERT_GE(first.id, 0);
+    ASSERT_GE(second.id, 0);
+    const audio::fluid::Preset piano{0, 0}; // the piano, which the tests above do not read this way
+    audio::fluid::PinnedPresets firstPins, secondPins;
+    std::uint64_t before = audio::SoundFontLibrary::bytesRead();
+    ASSERT_TRUE(audio::fluid::pin(first.synth, first.id, piano, firstPins));
+    const std::uint64_t once = audio::SoundFontLibrary::bytesRead() - before;
+    before = audio::SoundFontLibrary::bytesRead();
+    std::thread other([&] { EXPECT_TRUE(audio::fluid::pin(second.synth, second.id, piano, secondPins)); });
+    other.join();
+    const std::uint64_t again = audio::SoundFontLibrary::bytesRead() - before;
+    EXPECT_GT(once, 1'000'000u);
+    EXPECT_LT(again * 2, once) << "the second synth read the samples again";
+
+    fluid_synth_program_change(second.synth, 0, piano.program);
+    expectPitch(second.synth, 60);
+    audio::fluid::unpin(first.synth, first.id, piano, firstPins);
+    expectPitch(second.synth, 67);
+    EXPECT_FALSE(firstPins.contains(piano));
 }
 
 TEST(SoundFontSynths, FindsTheFirstCandidateThatIsAFile)

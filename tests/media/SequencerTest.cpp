@@ -1,10 +1,14 @@
 #include "platform/audio/OfflineOutput.h"
+#include "platform/audio/SoundFontLibrary.h"
 #include "platform/media/MediaService.h"
+#include "platform/media/MidiSong.h"
+#include "platform/media/SynthPool.h"
 #include "tests/media/SmfBuilder.h"
 #include "tests/media/Signal.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -143,6 +147,58 @@ TEST_F(SequencerTest, VolumeZeroSilencesTheSynth)
     ASSERT_EQ(send("setaudio " + kAlias + " right volume to 0"), 0u);
     ASSERT_EQ(send("play " + kAlias + " from 0"), 0u);
     EXPECT_EQ(rms(pullMs(500)), 0.0);
+}
+
+} // namespace
+
+namespace {
+
+// Every preset a song can select is found from its events before it plays, as FluidSynth will resolve
+// it: bank select in GS mode (controller 0, ignored on the drum channel), the drum channel, GS rhythm
+// parts and their implied program change, the General MIDI mode that ignores bank select.
+TEST(SequencerPresets, ASongsPresetsAreKnownBeforeItPlays)
+{
+    using Request = audio::fluid::PresetTracker::Request;
+    const Bytes gsRhythmPart1 = {0x00, 0xF0, 0x0A, 0x41, 0x10, 0x42, 0x12, 0x40, 0x12, 0x15, 0x01, 0x18, 0xF7};
+    const Bytes gmOn = {0x00, 0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
+    const Bytes events = concat({{0x00, 0xC0, 40},                    // violin
+        {0x00, 0xB1, 0x00, 8, 0x00, 0xC1, 4},                          // bank 8, program 4
+        {0x00, 0xB9, 0x00, 8, 0x00, 0xC9, 25},                         // drums ignore the bank
+        gsRhythmPart1, {0x00, 0xC1, 16},                               // channel 2 turns to drums
+        gmOn, {0x00, 0xB2, 0x00, 8, 0x00, 0xC2, 5, 0x00, 0xC0, 40},    // GM ignores bank select
+        kEndOfTrack});
+    const auto song = media::MidiSong::parse(smf(0, kMillisecondTicks, {events}));
+    ASSERT_TRUE(song);
+    const std::vector<Request> expected = {{0, 40, false}, {8, 4, false}, {128, 25, true}, {128, 0, true},
+        {128, 16, true}, {0, 5, false}};
+    EXPECT_EQ(media::SynthPool::requests(*song), expected);
+}
+
+} // namespace
+
+namespace {
+
+// A song with bank, drum and rhythm-part changes plays without reading the SoundFont while it renders (its
+// presets were read before it started), and once it and its reverb have ended nothing is rendered.
+TEST_F(SequencerTest, ReadsNothingWhilePlayingAndRestsAfterwards)
+{
+    const Bytes gsRhythmPart1 = {0x00, 0xF0, 0x0A, 0x41, 0x10, 0x42, 0x12, 0x40, 0x12, 0x15, 0x01, 0x18, 0xF7};
+    const std::string path = writeFile("presets.mid",
+        smf(0, kMillisecondTicks,
+            {concat({{0x00, 0xB0, 0x5B, 127, 0x00, 0xB0, 0x00, 8, 0x00, 0xC0, 4, 0x00, 0x90, 60, 100},
+                {0x00, 0x99, 36, 100}, vlq(400), {0x80, 60, 0}, gsRhythmPart1, {0x00, 0x91, 38, 100},
+                vlq(400), {0xC0, 40, 0x00, 0x90, 67, 100}, vlq(400), {0x80, 67, 0}, kEndOfTrack})}));
+    ASSERT_EQ(open(path), 0u);
+    ASSERT_EQ(send("play " + kAlias + " from 0"), 0u);
+    const std::uint64_t before = audio::SoundFontLibrary::bytesRead();
+    for (int i = 0; i < 12; ++i)
+        EXPECT_GT(rms(pullMs(100)), 1e-4) << i * 100 << " ms";
+    pullMs(100);
+    EXPECT_EQ(mode(), "stopped");
+    pullMs(8000);
+    EXPECT_EQ(audio::SoundFontLibrary::bytesRead(), before);
+    const std::vector<float> resting = pullMs(500);
+    EXPECT_TRUE(std::all_of(resting.begin(), resting.end(), [](float s) { return s == 0.0f; }));
 }
 
 } // namespace

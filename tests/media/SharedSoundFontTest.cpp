@@ -36,7 +36,7 @@ void expectPitch(audio::OfflineOutput& output, double hertz)
 }
 
 // The keyboard's synthesizer and the accompaniment's sequencer start loading the SoundFont together,
-// as at start-up, yet read its samples once; each plays at its pitch from that copy, and either may be
+// as at start-up, yet read the samples they share once; each plays at its pitch from that copy, and either may be
 // closed first while the other plays on.
 TEST(SharedSoundFontSynths, KeyboardAndSequencerPlayFromOneLoad)
 {
@@ -67,9 +67,11 @@ TEST(SharedSoundFontSynths, KeyboardAndSequencerPlayFromOneLoad)
         // Play waits for the sequencer's synth; the keyboard's loads alongside it.
         ASSERT_EQ(media->sendString("play " + kAlias + " from 0", reply), 0u);
         ASSERT_EQ(keyboard->builtinSynth()->waitUntilLoaded(), midi::BuiltinSynth::State::Ready);
+        // Samples are read per instrument: the file's headers for each synth and the samples of the
+        // presets they hold (the piano once for both, the sequencer's drum kit), far from the whole file.
         const double read = static_cast<double>(audio::SoundFontLibrary::bytesRead() - before);
-        EXPECT_GT(read, 0.9 * fileBytes);
-        EXPECT_LT(read, 1.5 * fileBytes);
+        EXPECT_GT(read, 0.0);
+        EXPECT_LT(read, 0.25 * fileBytes);
 
         expectPitch(output, 220.0);
         pullMs(output, 1500); // the song ends and its note rings out

@@ -1,0 +1,190 @@
+#include "platform/audio/FluidSetup.h"
+
+#include "platform/audio/SoundFontLibrary.h"
+
+#include <fluidsynth.h>
+
+#include <mutex>
+
+namespace audio::fluid {
+
+fluid_settings_t* newSettings(Role role, int sampleRate)
+{
+    silenceLog();
+    fluid_settings_t* settings = new_fluid_settings();
+    if (settings == nullptr)
+        return nullptr;
+    const bool keyboard = role == Role::Keyboard;
+    bool ok = fluid_settings_setnum(settings, "synth.sample-rate", sampleRate) == FLUID_OK;
+    // Each synth is driven by one thread at a time (its audio thread, or another thread while the audio
+    // thread has lent it out), so FluidSynth's own API mutex would only add a lock to the audio callback.
+    ok = ok && fluid_settings_setint(settings, "synth.threadsafe-api", 0) == FLUID_OK;
+    ok = ok && fluid_settings_setint(settings, "synth.cpu-cores", 1) == FLUID_OK;
+    // Samples are read per preset when it is pinned (see the file comment), not the whole font at load:
+    // the General MIDI font holds 140 MB of samples, of which a keyboard uses one instrument's.
+    ok = ok && fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1) == FLUID_OK;
+    // Locking samples in RAM is a cost to the whole system we do not impose.
+    ok = ok && fluid_settings_setint(settings, "synth.lock-memory", 0) == FLUID_OK;
+    ok = ok && fluid_settings_setint(settings, "synth.reverb.active", 1) == FLUID_OK;
+
+    // Where the two differ, and why:
+    // - Polyphony: the keyboard has 36 keys and each new note of a key releases the last one, so 64 voices
+    //   hold everything it can play; a song's sixteen channels of layered instruments need FluidSynth's
+    //   full 256. Every voice slot costs memory whether it sounds or not.
+    ok = ok && fluid_settings_setint(settings, "synth.polyphony", keyboard ? 64 : 256) == FLUID_OK;
+    // - Gain: the keyboard plays one instrument on top of the accompaniment; a song adds up many channels
+    //   and sits under the keyboard.
+    ok = ok && fluid_settings_setnum(settings, "synth.gain", keyboard ? 0.5 : 0.4) == FLUID_OK;
+    // - Chorus: it detunes, and a key should sound at its exact pitch; songs ask for chorus per channel
+    //   (controller 93) and get it.
+    ok = ok && fluid_settings_setint(settings, "synth.chorus.active", keyboard ? 0 : 1) == FLUID_OK;
+    if (!ok) {
+        delete_fluid_settings(settings);
+        return nullptr;
+    }
+    return settings;
+}
+
+void silenceLog()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
+            fluid_set_log_function(level, nullptr, nullptr);
+    });
+}
+
+std::optional<Preset> resolve(fluid_sfont_t* font, int bank, int program, bool drum) noexcept
+{
+    if (font == nullptr || program < 0 || program > 127)
+        return std::nullopt;
+    const auto exists = [font](Preset p) { return fluid_sfont_get_preset(font, p.bank, p.program) != nullptr; };
+    const Preset asked{drum ? kDrumBank : bank, program};
+    if (exists(asked))
+        return asked;
+    const Preset fallbacks[] = {drum ? Preset{kDrumBank, 0} : Preset{0, program}, Preset{0, 0}};
+    for (std::size_t i = 0; i < (drum ? 1u : 2u); ++i) {
+        if (exists(fallbacks[i]))
+            return fallbacks[i];
+    }
+    return std::nullopt;
+}
+
+bool pin(fluid_synth_t* synth, int fontId, Preset preset, PinnedPresets& pinned)
+{
+    if (pinned.contains(preset))
+        return true;
+    if (!SoundFontLibrary::pin(synth, fontId, preset.bank, preset.program))
+        return false;
+    pinned.set(preset, true);
+    return true;
+}
+
+void unpin(fluid_synth_t* synth, int fontId, Preset preset, PinnedPresets& pinned)
+{
+    if (!pinned.contains(preset))
+        return;
+    SoundFontLibrary::unpin(synth, fontId, preset.bank, preset.program);
+    pinned.set(preset, false);
+}
+
+void dispatch(fluid_synth_t* synth, std::uint8_t status, std::uint8_t data1, std::uint8_t data2) noexcept
+{
+    const int channel = status & 0x0F;
+    switch (status & 0xF0) {
+    case 0x80:
+        (void)fluid_synth_noteoff(synth, channel, data1);
+        break;
+    case 0x90:
+        (void)fluid_synth_noteon(synth, channel, data1, data2); // velocity 0 is a note-off
+        break;
+    case 0xA0:
+        (void)fluid_synth_key_pressure(synth, channel, data1, data2);
+        break;
+    case 0xB0:
+        (void)fluid_synth_cc(synth, channel, data1, data2);
+        break;
+    case 0xD0:
+        (void)fluid_synth_channel_pressure(synth, channel, data1);
+        break;
+    case 0xE0:
+        (void)fluid_synth_pitch_bend(synth, channel, data1 | (data2 << 7));
+        break;
+    default:
+        break;
+    }
+}
+
+void PresetTracker::reset(Style style) noexcept
+{
+    m_style = style;
+    for (int channel = 0; channel < 16; ++channel) {
+        m_bank[channel] = 0;
+        m_drum[channel] = channel == kDrumChannel;
+    }
+}
+
+void PresetTracker::controller(int channel, int number, int value) noexcept
+{
+    if (channel < 0 || channel > 15)
+        return;
+    if (number == 0) {
+        if (m_style == Style::Xg)
+            m_drum[channel] = value >= 120;
+        else if (m_style == Style::Gs && !m_drum[channel])
+            m_bank[channel] = value;
+    } else if (number == 32 && m_style == Style::Xg) {
+        m_bank[channel] = value;
+    }
+}
+
+int PresetTracker::sysex(const std::uint8_t* d, std::size_t n) noexcept
+{
+    if (n >= 4 && d[0] == 0x7E && d[2] == 0x09 && (d[3] == 0x01 || d[3] == 0x03)) {
+        reset(Style::Gm); // GM or GM2 system on
+    } else if (n >= 8 && d[0] == 0x41 && d[2] == 0x42 && d[3] == 0x12) {
+        const int address = d[4] << 16 | d[5] << 8 | d[6];
+        if (address == 0x40007F && (d[7] == 0x00 || d[7] == 0x7F)) {
+            reset(d[7] == 0 ? Style::Gs : Style::Gm); // GS reset, or its "mode set" to GM
+        } else if (m_style == Style::Gs && (address & 0xFFF0FF) == 0x401015 && d[7] <= 2) {
+            const int part = (address >> 8) & 0x0F;
+            const int channel = part >= 0x0A ? part : (part == 0 ? kDrumChannel : part - 1);
+            m_drum[channel] = d[7] != 0;
+            return channel;
+        }
+    } else if (n >= 7 && d[0] == 0x43 && (d[1] & 0xF0) == 0x10 && d[2] == 0x4C && d[3] == 0 && d[4] == 0
+        && (d[5] == 0x7E || d[5] == 0x7F) && d[6] == 0) {
+        reset(Style::Xg);
+    }
+    return -1;
+}
+
+PresetTracker::Request PresetTracker::programChange(int channel, int program) const noexcept
+{
+    if (channel < 0 || channel > 15)
+        return {};
+    return {m_drum[channel] ? kDrumBank : m_bank[channel], program, m_drum[channel]};
+}
+
+bool IdleGate::wanted(fluid_synth_t* synth) noexcept
+{
+    m_voices = fluid_synth_get_active_voice_count(synth) > 0;
+    if (m_voices) {
+        m_quietFrames = 0;
+        m_idle = false;
+    }
+    return !m_idle;
+}
+
+void IdleGate::rendered(float peak, int frames, int sampleRate) noexcept
+{
+    if (m_voices || peak >= kQuiet) {
+        m_quietFrames = 0;
+        return;
+    }
+    m_quietFrames += frames;
+    if (m_quietFrames >= sampleRate / 1000 * kQuietMs)
+        m_idle = true;
+}
+
+} // namespace audio::fluid
