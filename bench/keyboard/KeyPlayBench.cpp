@@ -7,8 +7,7 @@
 #include "keyboard/KeyArrays.h"
 #include "keyboard/MidiPlay.h"
 #include "platform/midi/MidiOutputs.h"
-#include "platform/ui/MainWindow.h"
-#include "platform/ui/Toolkit.h"
+#include "platform/ui/qt/QtView.h"
 #include "platform/ui/Ui.h"
 
 #include <QApplication>
@@ -79,7 +78,7 @@ int main(int argc, char** argv)
     keyboard::degreeLabels.allocate();
     keyboard::MIDI演奏.attach(std::make_unique<StampingOutputs>());
     ui::loadWindow(app::mainForm());
-    QWidget* window = ui::Toolkit::instance().window(app::kWindowId);
+    QWidget* window = ui::qt::widgetOf(app::主窗口);
     ui::setFocus(app::主窗口);
     runEventsFor(100);
 

@@ -7,7 +7,7 @@
 #include "accompaniment/VolumeSlider.h"
 #include "app/FormIds.h"
 #include "platform/media/testing/RecordingMediaService.h"
-#include "platform/ui/Toolkit.h"
+#include "platform/ui/qt/QtView.h"
 #include "platform/ui/Ui.h"
 #include "score/ScoreLoading.h"
 #include "tests/support/MainWindowFixture.h"
@@ -21,7 +21,7 @@
 
 namespace {
 
-QWidget* widgetOf(ui::ComponentRef ref) { return ui::Toolkit::instance().find(ref).widget(); }
+QWidget* widgetOf(ui::ComponentRef ref) { return ui::qt::widgetOf(ref); }
 
 class HandlerFocus : public testing_support::MainWindowFixture {
 protected:

@@ -5,7 +5,7 @@
 #include "keyboard/KeyArrays.h"
 #include "keyboard/MidiPlay.h"
 #include "platform/midi/testing/RecordingOutputs.h"
-#include "platform/ui/Toolkit.h"
+#include "platform/ui/qt/QtView.h"
 #include "platform/ui/Ui.h"
 #include "tests/support/MainWindowFixture.h"
 
@@ -32,7 +32,7 @@ constexpr quint32 Q = 24, W = 25, E = 26, O = 32, P = 33, A = 38, L = 46, Z = 52
 constexpr quint32 Shift = 50, Space = 65, Keypad5 = 84, KeypadMinus = 82;
 } // namespace scan
 
-inline QWidget* widgetOf(ui::ComponentRef ref) { return ui::Toolkit::instance().find(ref).widget(); }
+inline QWidget* widgetOf(ui::ComponentRef ref) { return ui::qt::widgetOf(ref); }
 
 // Runs events until `done` holds; false after a generous while (a test that fails, not a slow machine).
 inline bool waitUntil(const std::function<bool()>& done)

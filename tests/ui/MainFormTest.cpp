@@ -4,6 +4,7 @@
 #include "app/StartUp.h"
 #include "platform/ui/PictureControl.h"
 #include "platform/ui/Toolkit.h"
+#include "platform/ui/qt/QtView.h"
 #include "platform/ui/Ui.h"
 #include "resources/Resources.h"
 #include "tests/support/MainWindowFixture.h"
@@ -20,7 +21,7 @@ namespace {
 
 using testing_support::MainWindowFixture;
 
-QWidget* widgetOf(ui::ComponentRef ref) { return ui::Toolkit::instance().find(ref).widget(); }
+QWidget* widgetOf(ui::ComponentRef ref) { return ui::qt::widgetOf(ref); }
 
 std::vector<uint8_t> readFile(const std::filesystem::path& path)
 {

@@ -1,6 +1,7 @@
 #pragma once
 // Draws a decoded picture stretched to the widget, animating its frames; GUI thread.
 
+#include "platform/picture/Picture.h"
 #include "platform/ui/FormTypes.h"
 
 #include <QImage>
@@ -9,7 +10,7 @@
 
 #include <vector>
 
-namespace ui {
+namespace ui::qt {
 
 class PictureWidget : public QWidget {
 public:
@@ -19,8 +20,9 @@ public:
         QImage image;
         int delayMs = 0;
     };
-    // Drops the shown picture, then shows these frames (none: the background alone).
-    void show(std::vector<Frame> frames, int loopCount);
+    // Drops the shown picture, then shows the decoded one (empty: the background alone). The frames'
+    // pixels are taken over, not copied.
+    void show(picture::Picture&& picture);
     int frameCount() const { return static_cast<int>(m_frames.size()); }
 
 protected:
@@ -37,4 +39,4 @@ private:
     QTimer m_timer;
 };
 
-} // namespace ui
+} // namespace ui::qt

@@ -1,10 +1,10 @@
-#include "platform/ui/KeyCodes.h"
+#include "platform/ui/qt/KeyCodes.h"
 
 #include <Qt>
 
 #include <array>
 
-namespace ui {
+namespace ui::qt {
 namespace {
 
 // X11 keycodes of the digit row and the letter block, by physical position (US names).
@@ -118,4 +118,4 @@ int modifierState(unsigned qtModifiers)
     return state;
 }
 
-} // namespace ui
+} // namespace ui::qt

@@ -1,9 +1,9 @@
 #pragma once
-// Turns a toolkit key event into the virtual-key code the handlers expect; pure, any thread.
+// Turns a Qt key event into the virtual-key code the handlers expect; pure, any thread.
 
 #include <cstdint>
 
-namespace ui {
+namespace ui::qt {
 
 struct KeyInput {
     int qtKey = 0;                 // Qt::Key value
@@ -21,4 +21,4 @@ int virtualKeyFor(const KeyInput& key);
 // 1 Ctrl, 2 Shift, 4 Alt, from Qt's keyboard modifiers.
 int modifierState(unsigned qtModifiers);
 
-} // namespace ui
+} // namespace ui::qt

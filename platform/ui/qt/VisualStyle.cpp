@@ -1,14 +1,14 @@
-#include "platform/ui/Ui.h"
+#include "platform/ui/qt/QtView.h"
 
 #include <QApplication>
 #include <QString>
 
-namespace ui {
+namespace ui::qt {
 
 // One style sheet on the application reaches the buttons, check and radio boxes, group boxes, edit
 // boxes, drop-down combo boxes with their lists and the spin boxes of every window, including windows
 // made later such as the file dialog; list boxes, sliders and labels keep their own look.
-void enableVisualStyle(int scheme)
+void QtView::enableVisualStyle(int scheme)
 {
     const char* border = "rgb(123, 158, 189)";
     if (scheme == 2)
@@ -45,4 +45,4 @@ QComboBox QAbstractItemView { border: 1px solid %1; background: white; color: bl
     qApp->setStyleSheet(sheet);
 }
 
-} // namespace ui
+} // namespace ui::qt

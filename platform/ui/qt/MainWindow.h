@@ -1,25 +1,28 @@
 #pragma once
-// The program's top-level window: fixed size, key events only while it holds the focus; GUI thread.
+// The program's top-level window on Qt: fixed size, and the window's own key transitions (automatic
+// repeats filtered out) reported to the toolkit core; GUI thread.
 
-#include "platform/ui/Control.h"
+#include "platform/ui/FormTypes.h"
 
 #include <QWidget>
 
 #include <map>
 #include <set>
 
-namespace ui {
+namespace ui::qt {
 
 class MainWindow : public QWidget {
 public:
-    explicit MainWindow(const WindowDesc& desc);
+    MainWindow(const WindowDesc& desc, ComponentRef ref);
 
+    ComponentRef ref() const { return m_ref; }
     // Makes the outer size, frame included, the described one once the frame is known.
     void fitOuterSize();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     bool event(QEvent* event) override;
 
@@ -32,29 +35,14 @@ private:
     };
     void settleRelease(int virtualKey, unsigned serial);
 
+    ComponentRef m_ref;
     QSize m_outerSize;
-    KeyHandler m_onKeyDown;
-    KeyHandler m_onKeyUp;
-    ClickHandler m_onFocusLost;
-    // Virtual-key codes whose key-down the handlers have had and whose key-up they have not.
+    // Virtual-key codes whose key-down the core has had and whose key-up it has not.
     std::set<int> m_keysDown;
     std::map<int, PendingRelease> m_pendingReleases;
-    // The timestamp of each key's last release that reached the handlers.
+    // The timestamp of each key's last release that reached the core.
     std::map<int, unsigned long> m_lastReleases;
     unsigned m_releaseSerial = 0;
 };
 
-// The window addressed as a component: caption and stored title data.
-class WindowControl : public Control {
-public:
-    WindowControl(ComponentRef ref, MainWindow* window, const WindowDesc& desc);
-
-    void writeText(int property, std::string_view text) override;
-    std::string readText(int property) const override;
-    std::vector<uint8_t> readBytes(int property) const override;
-
-private:
-    std::vector<uint8_t> m_titleData;
-};
-
-} // namespace ui
+} // namespace ui::qt

@@ -1,24 +1,19 @@
-#include "platform/ui/MainWindow.h"
+#include "platform/ui/qt/MainWindow.h"
 
-#include "platform/ui/KeyCodes.h"
-#include "platform/ui/Ui.h"
+#include "platform/ui/View.h"
+#include "platform/ui/qt/KeyCodes.h"
 
 #include <QKeyEvent>
 #include <QTimer>
-#include <QPixmap>
-#include <QImage>
-#include <QIcon>
 
-namespace ui {
+namespace ui::qt {
 
-MainWindow::MainWindow(const WindowDesc& desc)
+MainWindow::MainWindow(const WindowDesc& desc, ComponentRef ref)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                            Qt::MSWindowsFixedSizeDialogHint),
-      m_outerSize(desc.width, desc.height),
-      m_onKeyDown(desc.onKeyDown),
-      m_onKeyUp(desc.onKeyUp),
-      m_onFocusLost(desc.onFocusLost)
+      m_ref(ref),
+      m_outerSize(desc.width, desc.height)
 {
     setWindowTitle(QString::fromStdString(desc.caption));
     setFixedSize(m_outerSize);
@@ -30,11 +25,6 @@ MainWindow::MainWindow(const WindowDesc& desc)
     setFocusPolicy(Qt::ClickFocus);
     // Letters must arrive as key events, not as composed text.
     setAttribute(Qt::WA_InputMethodEnabled, false);
-    if (!desc.icon.empty()) {
-        QImage icon;
-        if (icon.loadFromData(desc.icon.data(), static_cast<int>(desc.icon.size()), "ICO"))
-            setWindowIcon(QIcon(QPixmap::fromImage(icon)));
-    }
 }
 
 void MainWindow::fitOuterSize()
@@ -70,13 +60,15 @@ KeyInput keyInput(const QKeyEvent* event)
 
 } // namespace
 
-// The handlers hear only real transitions: a key-down when a key goes down, a key-up when it comes up.
+// The core hears only real transitions: a key-down when a key goes down, a key-up when it comes up.
 // X11 reports an automatic repeat as a release followed by a press with the same timestamp, and Qt's
 // repeat flag misses some of them, so a release is held back until it is clear that no such press
 // follows. Both sides are keyed by virtual-key code, which is what the handlers tell keys apart by.
+// A key event that a control of the window ignored comes up to the window too: only the window's own
+// (it holds the focus) count.
 void MainWindow::keyPressEvent(QKeyEvent* event)
 {
-    if (!hasFocus() || !m_onKeyDown) {
+    if (!hasFocus()) {
         event->ignore();
         return;
     }
@@ -96,12 +88,12 @@ void MainWindow::keyPressEvent(QKeyEvent* event)
     const auto released = m_lastReleases.find(virtualKey);
     if (released != m_lastReleases.end() && sameMoment(event->timestamp(), released->second))
         return;
-    m_onKeyDown(virtualKey, modifierState(event->modifiers().toInt()));
+    input::windowKeyDown(m_ref.window, virtualKey, modifierState(event->modifiers().toInt()));
 }
 
 void MainWindow::keyReleaseEvent(QKeyEvent* event)
 {
-    if (!hasFocus() || !m_onKeyUp) {
+    if (!hasFocus()) {
         event->ignore();
         return;
     }
@@ -122,8 +114,13 @@ void MainWindow::settleRelease(int virtualKey, unsigned serial)
     m_lastReleases[virtualKey] = pending->second.timestamp;
     m_pendingReleases.erase(pending);
     m_keysDown.erase(virtualKey);
-    if (m_onKeyUp)
-        m_onKeyUp(virtualKey, modifiers);
+    input::windowKeyUp(m_ref.window, virtualKey, modifiers);
+}
+
+void MainWindow::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    input::windowFocusChanged(m_ref.window, true);
 }
 
 void MainWindow::focusOutEvent(QFocusEvent* event)
@@ -132,35 +129,7 @@ void MainWindow::focusOutEvent(QFocusEvent* event)
     // The releases of keys still down go to whoever has the focus now.
     m_keysDown.clear();
     m_pendingReleases.clear();
-    if (m_onFocusLost)
-        m_onFocusLost();
+    input::windowFocusChanged(m_ref.window, false);
 }
 
-WindowControl::WindowControl(ComponentRef ref, MainWindow* window, const WindowDesc& desc)
-    : Control(Kind::Window, ref, window), m_titleData(desc.titleData)
-{
-}
-
-void WindowControl::writeText(int property, std::string_view text)
-{
-    if (property == window::Caption)
-        widget()->setWindowTitle(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
-    else
-        Control::writeText(property, text);
-}
-
-std::string WindowControl::readText(int property) const
-{
-    if (property == window::Caption)
-        return widget()->windowTitle().toStdString();
-    return Control::readText(property);
-}
-
-std::vector<uint8_t> WindowControl::readBytes(int property) const
-{
-    if (property == window::TitleData)
-        return m_titleData;
-    return Control::readBytes(property);
-}
-
-} // namespace ui
+} // namespace ui::qt

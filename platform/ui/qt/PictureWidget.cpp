@@ -1,10 +1,10 @@
-#include "platform/ui/PictureWidget.h"
+#include "platform/ui/qt/PictureWidget.h"
 
 #include <QPainter>
 
 #include <algorithm>
 
-namespace ui {
+namespace ui::qt {
 
 PictureWidget::PictureWidget(QWidget* parent, Colour background, bool animate)
     : QWidget(parent), m_background(background.r, background.g, background.b), m_animate(animate)
@@ -14,10 +14,18 @@ PictureWidget::PictureWidget(QWidget* parent, Colour background, bool animate)
     QObject::connect(&m_timer, &QTimer::timeout, this, [this] { advance(); });
 }
 
-void PictureWidget::show(std::vector<Frame> frames, int loopCount)
+void PictureWidget::show(picture::Picture&& picture)
 {
     m_timer.stop();
-    m_frames = std::move(frames);
+    m_frames.clear();   // the old picture goes before the new one is taken in
+    for (picture::Frame& f : picture.frames) {
+        auto* pixels = new std::vector<uint32_t>(std::move(f.pixels));
+        QImage image(reinterpret_cast<uchar*>(pixels->data()), f.width, f.height,
+                     static_cast<qsizetype>(f.width) * 4, QImage::Format_ARGB32,
+                     [](void* held) { delete static_cast<std::vector<uint32_t>*>(held); }, pixels);
+        m_frames.push_back({std::move(image), f.delayMs});
+    }
+    const int loopCount = picture.loopCount;
     m_current = 0;
     m_loopsLeft = loopCount == 0 ? -1 : loopCount - 1;   // passes after the first
     if (m_animate && m_frames.size() > 1)
@@ -54,4 +62,4 @@ void PictureWidget::paintEvent(QPaintEvent*)
     painter.drawImage(rect(), m_frames[m_current].image);
 }
 
-} // namespace ui
+} // namespace ui::qt
