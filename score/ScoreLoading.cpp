@@ -1,7 +1,7 @@
 #include "score/ScoreLoading.h"
 
-#include "accompaniment/FileName.h"
-#include "app/FormIds.h"
+#include "form/FormIds.h"
+#include "platform/text/FileName.h"
 #include "platform/ui/Ui.h"
 
 #include <filesystem>
@@ -32,15 +32,15 @@ std::vector<uint8_t> readWholeFile(const std::string& path)
 
 void onLoadScoreClicked()
 {
-    ui::writeText(app::通用对话框1, ui::dialog::Filter, "图片文件|*.bmp;*.jpg;*.gif");
-    if (ui::openFileDialog(app::通用对话框1)) {
-        const std::string path = ui::readText(app::通用对话框1, ui::dialog::FileName);
+    ui::writeText(form::通用对话框1, ui::dialog::Filter, "图片文件|*.bmp;*.jpg;*.gif");
+    if (ui::openFileDialog(form::通用对话框1)) {
+        const std::string path = ui::readText(form::通用对话框1, ui::dialog::FileName);
         // The box drops its picture first and decodes the bytes by their content; no bytes leave it empty.
-        ui::writeBytes(app::图片框1, ui::picBox::Picture, readWholeFile(path));
+        ui::writeBytes(form::图片框1, ui::picBox::Picture, readWholeFile(path));
         // The caption names the file even when the box could show nothing.
-        ui::writeText(app::按钮1, ui::button::Caption, accompaniment::fileNameOf(path));
+        ui::writeText(form::按钮1, ui::button::Caption, text::fileNameOf(path));
     }
-    ui::setFocus(app::主窗口);
+    ui::setFocus(form::主窗口);
 }
 
 } // namespace score

@@ -1,7 +1,9 @@
 #pragma once
-// Writing Unicode characters as UTF-8; pure, any thread.
+// UTF-8: writing Unicode characters, cutting text without splitting one; pure, any thread.
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace text {
 
@@ -23,5 +25,8 @@ inline void appendUtf8(std::string& out, char32_t c)
         out += static_cast<char>(0x80 | (c & 0x3F));
     }
 }
+
+// `text` cut to at most maxBytes bytes without splitting a UTF-8 character.
+[[nodiscard]] std::string truncateUtf8(std::string_view text, std::size_t maxBytes);
 
 } // namespace text

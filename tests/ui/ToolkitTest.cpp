@@ -3,8 +3,8 @@
 
 #include "platform/ui/TimerControl.h"
 #include "platform/ui/Toolkit.h"
-#include "platform/ui/qt/QtView.h"
 #include "platform/ui/Ui.h"
+#include "platform/ui/qt/QtView.h"
 #include "tests/support/MainWindowFixture.h"
 
 #include <QApplication>

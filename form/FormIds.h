@@ -1,9 +1,10 @@
 #pragma once
-// The main window and its controls by component reference; constants, any thread.
+// The main window and its controls by component reference, for every part of the program; constants,
+// any thread.
 
 #include "platform/ui/FormTypes.h"
 
-namespace app {
+namespace form {
 
 constexpr int32_t kWindowId = 1375797249;
 
@@ -29,4 +30,4 @@ constexpr ui::ComponentRef MIDI演奏Ref{kWindowId, 369164359};
 constexpr ui::ComponentRef 标签2{kWindowId, 369164321};
 constexpr ui::ComponentRef 标签1{kWindowId, 369164290};
 
-} // namespace app
+} // namespace form

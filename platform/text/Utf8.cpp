@@ -1,6 +1,6 @@
-#include "platform/midi/Utf8.h"
+#include "platform/text/Utf8.h"
 
-namespace midi {
+namespace text {
 
 std::string truncateUtf8(std::string_view text, std::size_t maxBytes)
 {
@@ -13,4 +13,4 @@ std::string truncateUtf8(std::string_view text, std::size_t maxBytes)
     return std::string(text.substr(0, cut));
 }
 
-} // namespace midi
+} // namespace text

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-namespace accompaniment {
+namespace text {
 
 // The part of `path` after its last separator, or the whole path when it holds none. Separators are
 // the system's own: "/" here, "\" and "/" on Windows. A backslash is an ordinary character of a file
@@ -20,4 +20,4 @@ namespace accompaniment {
     return last == std::string_view::npos ? path : path.substr(last + 1);
 }
 
-} // namespace accompaniment
+} // namespace text
