@@ -2,32 +2,14 @@
 
 #include "form/FormIds.h"
 #include "platform/text/FileName.h"
+#include "platform/text/WholeFile.h"
 #include "platform/ui/Ui.h"
-
-#include <filesystem>
-#include <fstream>
-#include <system_error>
 
 namespace score {
 
 std::vector<uint8_t> readWholeFile(const std::string& path)
 {
-    if (path.empty())
-        return {};
-    const std::filesystem::path file(std::u8string(path.begin(), path.end()));
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error))
-        return {};
-    const uintmax_t size = std::filesystem::file_size(file, error);
-    if (error || size == 0 || size > kMaxFileBytes)
-        return {};
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return {};
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<size_t>(in.gcount()));
-    return bytes;
+    return text::readWholeFile(path, kMaxFileBytes).value_or(std::vector<uint8_t>{});
 }
 
 void onLoadScoreClicked()

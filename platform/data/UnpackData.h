@@ -1,13 +1,13 @@
 #pragma once
-// Unpacking the stored title data: a compressed-data block holding a zlib stream; pure functions,
-// any thread.
+// Unpacking stored data (the window's title data): a compressed-data block holding a zlib stream; pure
+// functions, any thread.
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
 
-namespace accompaniment {
+namespace data {
 
 // The most that unpackData produces. A block may claim up to 2 GiB of capacity and a zlib stream
 // expands about a thousandfold, so without a bound a few megabytes of input could take gigabytes;
@@ -21,4 +21,4 @@ constexpr size_t kMaxUnpackedBytes = size_t(64) << 20;
 // more than `limit` bytes.
 [[nodiscard]] std::vector<uint8_t> unpackData(std::span<const uint8_t> block, size_t limit = kMaxUnpackedBytes);
 
-} // namespace accompaniment
+} // namespace data

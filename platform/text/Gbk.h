@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace accompaniment {
+namespace text {
 
 // The stored title is GBK bytes; the window shows UTF-8. ASCII stays as it is, 0x80 is the euro sign,
 // and a lead byte 0x81 to 0xFE with a trail byte 0x40 to 0xFE (not 0x7F) is one character. A byte
@@ -12,7 +12,8 @@ namespace accompaniment {
 // a lead byte followed by a bad trail byte is replaced alone, so the trail byte is read afresh.
 [[nodiscard]] std::string gbkToUtf8(std::string_view gbk);
 
-// The generated code table behind gbkToUtf8 (GbkTable.cpp): index (lead − 0x81) × 190 + trail slot.
-extern const char16_t kGbkTable[23940];
+// The system's own converter behind gbkToUtf8 (GbkIconv.cpp on Linux): appends the UTF-8 of `pairs`,
+// a run of well-formed two-byte codes, with U+FFFD for each code the code page leaves unassigned.
+void appendGbkPairs(std::string_view pairs, std::string& out);
 
-} // namespace accompaniment
+} // namespace text

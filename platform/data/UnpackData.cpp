@@ -1,11 +1,13 @@
-#include "accompaniment/UnpackData.h"
+#include "platform/data/UnpackData.h"
+
+#include "platform/text/Bytes.h"
 
 #include <zlib.h>
 
 #include <algorithm>
 #include <climits>
 
-namespace accompaniment {
+namespace data {
 namespace {
 
 constexpr uint8_t kMagic[4] = {0x0D, 0x0F, 0x3E, 0x03};
@@ -44,7 +46,7 @@ std::vector<uint8_t> unpackData(std::span<const uint8_t> block, size_t limit)
 {
     if (block.size() < kHeaderBytes || !std::equal(kMagic, kMagic + 4, block.begin()))
         return {};
-    const uint32_t n = uint32_t(block[4]) | uint32_t(block[5]) << 8 | uint32_t(block[6]) << 16 | uint32_t(block[7]) << 24;
+    const uint32_t n = text::readLe32(block.data() + 4);
     // Twice n in 32-bit arithmetic: a length of 2^30 or more wraps to 0 or below and is refused.
     const auto capacity = static_cast<int32_t>(n * 2u);
     if (capacity <= 0)
@@ -94,4 +96,4 @@ std::vector<uint8_t> unpackData(std::span<const uint8_t> block, size_t limit)
     return out;
 }
 
-} // namespace accompaniment
+} // namespace data
