@@ -2,6 +2,7 @@
 
 #include "app/StartUp.h"
 #include "form/FormIds.h"
+#include "platform/picture/IconDecoder.h"
 #include "platform/ui/PictureControl.h"
 #include "platform/ui/Toolkit.h"
 #include "platform/ui/Ui.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -75,6 +77,27 @@ TEST_F(MainForm, StoredScorePictureShowsStretched)
     const QImage shown = widgetOf(form::图片框1)->grab().toImage();
     EXPECT_EQ(shown.size(), QSize(504, 512));
     EXPECT_NE(shown.pixelColor(10, 10), QColor(0, 136, 255)) << "the picture covers the background";
+}
+
+TEST_F(MainForm, WindowIconIsTheStoredIconDecodedByTheProgramsOwnDecoder)
+{
+    loadWindow();
+    const auto stored = resources::windowIcon();
+    const picture::Picture decoded = picture::decodeIcon(stored);
+    ASSERT_EQ(decoded.frames.size(), 1u);
+    const picture::Frame& frame = decoded.frames.front();
+    const QImage shown = widgetOf(form::主窗口)->windowIcon().pixmap(QSize(48, 48)).toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(shown.size(), QSize(frame.width, frame.height));
+    // A pixmap keeps its colours premultiplied, so a half-transparent pixel may come back a step off.
+    for (int y = 0; y < frame.height; y += 7)
+        for (int x = 0; x < frame.width; x += 7) {
+            const QColor want = QColor::fromRgba(frame.pixels[size_t(y * frame.width + x)]);
+            const QColor got = QColor::fromRgba(shown.pixel(x, y));
+            EXPECT_EQ(got.alpha(), want.alpha()) << x << "," << y;
+            if (want.alpha() > 0)
+                EXPECT_LE(std::abs(got.red() - want.red()) + std::abs(got.green() - want.green()) +
+                              std::abs(got.blue() - want.blue()), 6) << x << "," << y;
+        }
 }
 
 TEST_F(MainForm, TuneFileIsRewrittenAtEveryStart)
