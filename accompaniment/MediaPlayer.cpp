@@ -1,6 +1,8 @@
 #include "accompaniment/MediaPlayer.h"
 
 #include "platform/media/MediaError.h"
+#include "platform/text/Ascii.h"
+#include "platform/text/Utf8.h"
 
 #include <array>
 #include <limits>
@@ -12,20 +14,6 @@ namespace {
 constexpr size_t kLengthReplyBytes = 50;
 constexpr size_t kPositionReplyBytes = 255;
 constexpr int64_t kMaxVolume = 1000;
-
-// The number of bytes of the UTF-8 character that starts with `lead`; a stray byte counts as one.
-size_t utf8Length(unsigned char lead)
-{
-    if (lead >= 0xF0 && lead <= 0xF7)
-        return 4;
-    if (lead >= 0xE0 && lead <= 0xEF)
-        return 3;
-    if (lead >= 0xC0 && lead <= 0xDF)
-        return 2;
-    return 1;
-}
-
-char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 } // namespace
 
@@ -68,11 +56,11 @@ std::string MediaPlayer::extensionOf(std::string_view path)
     const std::string_view from = dot == std::string_view::npos ? path : path.substr(dot + 1);
     std::string extension;
     for (size_t i = 0; i < from.size();) {
-        const size_t length = utf8Length(static_cast<unsigned char>(from[i]));
+        const size_t length = text::utf8Length(static_cast<unsigned char>(from[i]));
         if (extension.size() + length > 3 || i + length > from.size())
             break;
         for (size_t k = 0; k < length; ++k)
-            extension += asciiLower(from[i + k]);
+            extension += text::asciiLower(from[i + k]);
         i += length;
     }
     return extension;

@@ -1,7 +1,7 @@
 #include "accompaniment/TitleData.h"
 
-#include "accompaniment/GbkText.h"
-#include "accompaniment/UnpackData.h"
+#include "platform/data/UnpackData.h"
+#include "platform/text/Gbk.h"
 
 #include <algorithm>
 #include <string_view>
@@ -25,9 +25,9 @@ std::vector<uint8_t> removeMarkers(std::span<const uint8_t> data)
 
 std::string titleFromData(std::span<const uint8_t> titleData)
 {
-    const std::vector<uint8_t> text = unpackData(removeMarkers(titleData));
+    const std::vector<uint8_t> text = data::unpackData(removeMarkers(titleData));
     const auto end = std::find(text.begin(), text.end(), uint8_t{0});
-    return gbkToUtf8(std::string_view(reinterpret_cast<const char*>(text.data()), static_cast<size_t>(end - text.begin())));
+    return text::gbkToUtf8(std::string_view(reinterpret_cast<const char*>(text.data()), static_cast<size_t>(end - text.begin())));
 }
 
 } // namespace accompaniment

@@ -3,7 +3,7 @@
 #include "accompaniment/Progress.h"
 #include "accompaniment/Transport.h"
 #include "accompaniment/VolumeSlider.h"
-#include "app/FormIds.h"
+#include "form/FormIds.h"
 #include "app/StartUp.h"
 #include "keyboard/DeviceSelection.h"
 #include "keyboard/KeyPlay.h"
@@ -11,6 +11,8 @@
 #include "score/ScoreLoading.h"
 
 namespace app {
+
+using namespace form;
 namespace {
 
 using ui::Colour;

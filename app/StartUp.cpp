@@ -2,7 +2,7 @@
 
 #include "accompaniment/DefaultTune.h"
 #include "accompaniment/VolumeSlider.h"
-#include "app/FormIds.h"
+#include "form/FormIds.h"
 #include "keyboard/DeviceSelection.h"
 #include "keyboard/KeyArrays.h"
 #include "keyboard/KeyboardBuilder.h"
@@ -12,6 +12,8 @@
 #include "resources/Resources.h"
 
 namespace app {
+
+using namespace form;
 
 std::string tempTunePath() { return ui::tempFolder() + "/苍海一声笑.mid"; }
 

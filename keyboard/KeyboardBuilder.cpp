@@ -1,6 +1,6 @@
 #include "keyboard/KeyboardBuilder.h"
 
-#include "app/FormIds.h"
+#include "form/FormIds.h"
 #include "keyboard/KeyArrays.h"
 #include "keyboard/KeyCaption.h"
 #include "platform/ui/Ui.h"
@@ -43,24 +43,24 @@ void makeKey(ui::ComponentRef templ, int slot, int tagIndex, int left, std::stri
 
 void buildKeyboard()
 {
-    const double whiteWidth = ui::readInt(app::标签1, ui::Width);
+    const double whiteWidth = ui::readInt(form::标签1, ui::Width);
     int note = 48;
     int blackSlot = 22;
     for (int k = 1; k <= 21; ++k) {
         // The black key to the right of white key k is made first, so it sounds one below it.
         if (blackKeyFlags[static_cast<size_t>(k - 1)] != 0) {
-            makeKey(app::标签2, blackSlot, blackSlot - 21, place(ui::readInt(app::标签2, ui::Left), whiteWidth, k),
+            makeKey(form::标签2, blackSlot, blackSlot - 21, place(ui::readInt(form::标签2, ui::Left), whiteWidth, k),
                     "\r\n\r\n", note);
             ++note;
             ++blackSlot;
         }
 
-        const int whiteLeft = place(ui::readInt(app::标签1, ui::Left), whiteWidth, k);
-        makeKey(app::标签1, k, k, whiteLeft, "\r\n\r\n\r\n\r\n\r\n\r\n", note);
+        const int whiteLeft = place(ui::readInt(form::标签1, ui::Left), whiteWidth, k);
+        makeKey(form::标签1, k, k, whiteLeft, "\r\n\r\n\r\n\r\n\r\n\r\n", note);
         ++note;
 
         ui::ComponentRef& degree = degreeLabels[k];
-        ui::copyControl(app::标签3, degree);
+        ui::copyControl(form::标签3, degree);
         ui::writeText(degree, ui::label::Caption, degreeCaption(k));
         ui::writeInt(degree, ui::Left, ui::readInt(keyWidgets[k], ui::Left) + 2);
         ui::writeInt(degree, ui::Visible, 1);

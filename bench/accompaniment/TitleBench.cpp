@@ -1,9 +1,9 @@
 // What every tick of the progress timer costs in title work: cutting the markers, unpacking the
 // stored block and decoding its GBK text; and the worst block a damaged title could be.
 
-#include "accompaniment/GbkText.h"
 #include "accompaniment/TitleData.h"
-#include "accompaniment/UnpackData.h"
+#include "platform/data/UnpackData.h"
+#include "platform/text/Gbk.h"
 #include "resources/Resources.h"
 
 #include <benchmark/benchmark.h>
@@ -30,7 +30,7 @@ void largeBlock(benchmark::State& state)
     compress2(block.data() + 8, &size, zeros.data(), uLong(zeros.size()), 9);
     block.resize(8 + size);
     for (auto _ : state)
-        benchmark::DoNotOptimize(accompaniment::unpackData(block));
+        benchmark::DoNotOptimize(data::unpackData(block));
     state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
 }
 BENCHMARK(largeBlock)->Arg(1 << 16)->Arg(1 << 26);
@@ -41,7 +41,7 @@ void gbkDecode(benchmark::State& state)
     for (int i = 0; i < 1000; ++i)
         text += "\xB5\xE7\xC4\xD4\xB8\xD6\xC7\xD9 - abc ";
     for (auto _ : state)
-        benchmark::DoNotOptimize(accompaniment::gbkToUtf8(text));
+        benchmark::DoNotOptimize(text::gbkToUtf8(text));
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 BENCHMARK(gbkDecode);

@@ -2,14 +2,13 @@
 // on the real window (offscreen) with a port that stamps the moment it is handed a message. Prints
 // numbers; never fails.
 
-#include "app/FormIds.h"
 #include "app/MainForm.h"
+#include "form/FormIds.h"
 #include "keyboard/KeyArrays.h"
 #include "keyboard/MidiPlay.h"
 #include "platform/midi/MidiOutputs.h"
-#include "platform/ui/MainWindow.h"
-#include "platform/ui/Toolkit.h"
 #include "platform/ui/Ui.h"
+#include "platform/ui/qt/QtView.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -79,8 +78,8 @@ int main(int argc, char** argv)
     keyboard::degreeLabels.allocate();
     keyboard::MIDI演奏.attach(std::make_unique<StampingOutputs>());
     ui::loadWindow(app::mainForm());
-    QWidget* window = ui::Toolkit::instance().window(app::kWindowId);
-    ui::setFocus(app::主窗口);
+    QWidget* window = ui::qt::widgetOf(form::主窗口);
+    ui::setFocus(form::主窗口);
     runEventsFor(100);
 
     // Slot 1 (Z) is found at once; slot 36 (L) after 35 runs of the pending events.

@@ -2,7 +2,7 @@
 // decoded from GBK. Nothing may crash, read out of bounds or allocate without bound.
 
 #include "accompaniment/TitleData.h"
-#include "accompaniment/UnpackData.h"
+#include "platform/data/UnpackData.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,8 +11,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::span<const uint8_t> bytes(data, size);
-    const std::vector<uint8_t> unpacked = accompaniment::unpackData(bytes);
-    if (unpacked.size() > accompaniment::kMaxUnpackedBytes)
+    const std::vector<uint8_t> unpacked = data::unpackData(bytes);
+    if (unpacked.size() > data::kMaxUnpackedBytes)
         __builtin_trap();
     (void)accompaniment::titleFromData(bytes);
     return 0;

@@ -4,6 +4,8 @@
 #include "platform/media/AudioFileReader.h"
 #include "platform/media/MidiSong.h"
 #include "platform/media/SequencerPlayer.h"
+#include "platform/text/Ascii.h"
+#include "platform/text/WholeFile.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -16,34 +18,6 @@ namespace media {
 namespace {
 
 using Op = DeviceMixer::Command::Op;
-
-std::string lower(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
-// The whole file, or nothing when it is missing, not a regular file, unreadable or over `maxBytes`.
-std::optional<std::vector<uint8_t>> readFile(std::string_view path, size_t maxBytes)
-{
-    std::error_code ec;
-    const std::filesystem::path p{std::string(path)};
-    if (path.empty() || !std::filesystem::is_regular_file(p, ec))
-        return std::nullopt;
-    const auto size = std::filesystem::file_size(p, ec);
-    if (ec || size > maxBytes)
-        return std::nullopt;
-    std::ifstream in(p, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<size_t>(in.gcount()));
-    return bytes;
-}
 
 // Runs on the rendering side, as a command: the synth comes between two blocks of the player.
 void attachSynth(DevicePlayer* player, void* synth, const void* pinned)
@@ -135,10 +109,10 @@ void MediaEngine::settle()
 uint32_t MediaEngine::open(std::string_view deviceType, std::string_view element, std::string_view aliasText)
 {
     collect();
-    const std::string alias = lower(aliasText);
+    const std::string alias = text::asciiLower(aliasText);
     if (alias.empty() || alias.find_first_of(" \t\r\n\v\f") != std::string::npos)
         return code(MediaError::BadAlias);
-    const std::string type = lower(deviceType);
+    const std::string type = text::asciiLower(deviceType);
     const bool sequencer = type == "sequencer";
     if (!sequencer && type != "waveaudio" && type != "mpegvideo")
         return code(MediaError::UnsupportedDeviceType);
@@ -173,7 +147,7 @@ uint32_t MediaEngine::open(std::string_view deviceType, std::string_view element
 MediaError MediaEngine::openSequencer(std::string_view path, std::unique_ptr<DevicePlayer>& player,
                                       std::shared_future<fluid_synth_t*>& synth)
 {
-    const auto bytes = readFile(path, MidiSong::kMaxFileBytes);
+    const auto bytes = text::readWholeFile(path, MidiSong::kMaxFileBytes);
     if (!bytes)
         return MediaError::CannotOpenFile;
     auto song = MidiSong::parse(*bytes);

@@ -1,5 +1,7 @@
 #include "platform/media/MidiSong.h"
 
+#include "platform/text/Bytes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -10,17 +12,9 @@ namespace {
 
 constexpr uint32_t kDefaultTempoUs = 500'000; // 120 beats per minute until a tempo event says otherwise
 
-uint32_t readBe32(const uint8_t* p)
-{
-    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
-}
-
-uint16_t readBe16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
-
-uint32_t readLe32(const uint8_t* p)
-{
-    return (uint32_t{p[3]} << 24) | (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | uint32_t{p[0]};
-}
+using text::readBe16;
+using text::readBe32;
+using text::readLe32;
 
 // Reads a byte cursor without ever passing its end.
 class Reader {

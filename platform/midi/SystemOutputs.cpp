@@ -1,7 +1,7 @@
 #include "platform/midi/SystemOutputs.h"
 
 #include "platform/midi/BuiltinSynthPort.h"
-#include "platform/midi/Utf8.h"
+#include "platform/text/Utf8.h"
 
 namespace midi {
 
@@ -17,7 +17,7 @@ std::unique_ptr<SystemOutputs> SystemOutputs::create(audio::AudioOutput* audioOu
     outputs->m_devices.push_back({kBuiltinName, kBuiltinName, true});
     for (RtMidiPort::Api api : {RtMidiPort::Api::Alsa, RtMidiPort::Api::Jack}) {
         for (std::string& systemName : RtMidiPort::listPorts(api))
-            outputs->m_devices.push_back({truncateUtf8(systemName, kMaxNameBytes), std::move(systemName), false, api});
+            outputs->m_devices.push_back({text::truncateUtf8(systemName, kMaxNameBytes), std::move(systemName), false, api});
     }
     return outputs;
 }

@@ -1,6 +1,7 @@
 #include "platform/picture/DibDecoder.h"
 
 #include "platform/picture/Limits.h"
+#include "platform/text/Bytes.h"
 
 #include <algorithm>
 #include <array>
@@ -9,15 +10,8 @@
 namespace picture {
 namespace {
 
-uint16_t le16(std::span<const uint8_t> b, size_t at)
-{
-    return static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
-}
-
-uint32_t le32(std::span<const uint8_t> b, size_t at)
-{
-    return uint32_t{b[at]} | (uint32_t{b[at + 1]} << 8) | (uint32_t{b[at + 2]} << 16) | (uint32_t{b[at + 3]} << 24);
-}
+using text::le16;
+using text::le32;
 
 constexpr uint32_t kOpaque = 0xFF000000u;
 

@@ -1,5 +1,7 @@
 #include "platform/picture/GifDecoder.h"
 
+#include "platform/text/Bytes.h"
+
 #include <gif_lib.h>
 
 #include <algorithm>
@@ -96,7 +98,7 @@ bool readExtension(GifFileType* gif, Control& control, int* loopBlock)
             if (block == nullptr)
                 return true;
             if (block[0] >= 3 && block[1] == 1 && loopBlock != nullptr && *loopBlock < 0)
-                *loopBlock = block[2] | (block[3] << 8);
+                *loopBlock = text::readLe16(block + 2);
         }
     }
     return skipExtensionBlocks(gif);

@@ -2,6 +2,7 @@
 
 #include "platform/picture/DibDecoder.h"
 #include "platform/picture/PngDecoder.h"
+#include "platform/text/Bytes.h"
 
 #include <algorithm>
 
@@ -15,10 +16,7 @@ struct Candidate {
     int bitsPerPixel = 0;
 };
 
-uint32_t le32(std::span<const uint8_t> b, size_t at)
-{
-    return uint32_t{b[at]} | (uint32_t{b[at + 1]} << 8) | (uint32_t{b[at + 2]} << 16) | (uint32_t{b[at + 3]} << 24);
-}
+using text::le32;
 
 } // namespace
 

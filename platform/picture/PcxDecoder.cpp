@@ -1,6 +1,7 @@
 #include "platform/picture/PcxDecoder.h"
 
 #include "platform/picture/Limits.h"
+#include "platform/text/Bytes.h"
 
 #include <algorithm>
 #include <array>
@@ -18,10 +19,7 @@ constexpr std::array<uint32_t, 256> kDefaultPalette = {
     0xFF555555, 0xFF5555FF, 0xFF55FF55, 0xFF55FFFF, 0xFFFF5555, 0xFFFF55FF, 0xFFFFFF55, 0xFFFFFFFF,
 };
 
-uint16_t le16(std::span<const uint8_t> b, size_t at)
-{
-    return static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
-}
+using text::le16;
 
 uint32_t rgb(uint32_t r, uint32_t g, uint32_t b)
 {

@@ -1,6 +1,7 @@
 #include "platform/picture/PngDecoder.h"
 
 #include "platform/picture/Limits.h"
+#include "platform/text/Bytes.h"
 
 #include <png.h>
 
@@ -33,11 +34,6 @@ void ignoreWarning(png_structp, png_const_charp) {}
 [[noreturn]] void fail(png_structp png, png_const_charp)
 {
     png_longjmp(png, 1);
-}
-
-uint32_t be32(const uint8_t* p)
-{
-    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
 }
 
 // The libpng calls, kept apart from every object with a destructor so that a longjmp out of the library
@@ -94,8 +90,8 @@ std::optional<PngInfo> readPngInfo(std::span<const uint8_t> bytes)
     if (!isPng(bytes) || bytes.size() < 26 || std::memcmp(&bytes[12], "IHDR", 4) != 0)
         return std::nullopt;
     PngInfo info;
-    const uint32_t width = be32(&bytes[16]);
-    const uint32_t height = be32(&bytes[20]);
+    const uint32_t width = text::readBe32(&bytes[16]);
+    const uint32_t height = text::readBe32(&bytes[20]);
     if (width == 0 || height == 0 || width > INT32_MAX || height > INT32_MAX)
         return std::nullopt;
     info.width = static_cast<int>(width);

@@ -1,7 +1,10 @@
 #pragma once
-// Writing Unicode characters as UTF-8; pure, any thread.
+// UTF-8: writing Unicode characters, stepping over them, cutting text without splitting one; pure,
+// any thread.
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace text {
 
@@ -23,5 +26,20 @@ inline void appendUtf8(std::string& out, char32_t c)
         out += static_cast<char>(0x80 | (c & 0x3F));
     }
 }
+
+// The number of bytes of the UTF-8 character that starts with `lead`; a stray byte counts as one.
+[[nodiscard]] inline size_t utf8Length(unsigned char lead)
+{
+    if (lead >= 0xF0 && lead <= 0xF7)
+        return 4;
+    if (lead >= 0xE0 && lead <= 0xEF)
+        return 3;
+    if (lead >= 0xC0 && lead <= 0xDF)
+        return 2;
+    return 1;
+}
+
+// `text` cut to at most maxBytes bytes without splitting a UTF-8 character.
+[[nodiscard]] std::string truncateUtf8(std::string_view text, std::size_t maxBytes);
 
 } // namespace text

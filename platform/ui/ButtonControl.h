@@ -1,5 +1,5 @@
 #pragma once
-// A push button with a caption; the transport face lays its caption on its side; GUI thread.
+// A push button with a caption; GUI thread.
 
 #include "platform/ui/Control.h"
 
@@ -7,7 +7,7 @@ namespace ui {
 
 class ButtonControl : public Control {
 public:
-    ButtonControl(ComponentRef ref, QWidget* parent, const ControlDesc& desc);
+    using Control::Control;
 
     std::string readText(int property) const override;
     void writeText(int property, std::string_view text) override;

@@ -1,8 +1,7 @@
 #include "platform/ui/Control.h"
 
 #include "platform/ui/Ui.h"
-
-#include <QWidget>
+#include "platform/ui/View.h"
 
 #include <algorithm>
 #include <string>
@@ -12,62 +11,81 @@ namespace ui {
 int32_t clampCoordinate(int32_t value) { return std::clamp(value, -32627, 32627); }
 int32_t clampExtent(int32_t value) { return std::clamp(value, 0, 32627); }
 
-Control::Control(Kind kind, ComponentRef ref, QWidget* widget)
-    : m_kind(kind), m_ref(ref), m_widget(widget)
+Control::Control(ComponentRef ref, const ControlDesc& desc, View& view)
+    : m_desc(desc), m_ref(ref), m_view(view), m_place{desc.left, desc.top, desc.width, desc.height}
 {
+    m_desc.id = ref.component;
 }
 
 Control::~Control() = default;
 
-void Control::place(int left, int top, int width, int height)
+bool Control::hasView() const
 {
-    if (m_widget)
-        m_widget->setGeometry(left, top, width, height);
-    else
-        m_place = QRect(left, top, width, height);
+    switch (kind()) {
+    case Kind::Label: case Kind::Button: case Kind::ListBox: case Kind::ComboBox: case Kind::SliderBar:
+    case Kind::ShapeBox: case Kind::PicBox:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool Control::takesTabFocus() const
+{
+    const Kind k = kind();
+    return k == Kind::Button || k == Kind::ListBox || k == Kind::ComboBox || k == Kind::SliderBar;
+}
+
+void Control::setPlace(Rect place)
+{
+    m_place = place;
+    if (hasView())
+        m_view.place(m_ref, place);
+}
+
+void Control::setVisible(bool visible)
+{
+    m_visible = visible;
+    if (hasView())
+        m_view.setVisible(m_ref, visible);
 }
 
 int32_t Control::readInt(int property) const
 {
-    const QRect r = m_widget ? m_widget->geometry() : m_place;
     switch (property) {
-    case Left: return r.x();
-    case Top: return r.y();
-    case Width: return r.width();
-    case Height: return r.height();
-    case Visible: return m_widget ? m_widget->isVisible() : m_visible;
-    case Disabled: return m_widget ? !m_widget->isEnabled() : 0;
+    case Left: return m_place.left;
+    case Top: return m_place.top;
+    case Width: return m_place.width;
+    case Height: return m_place.height;
+    case Visible: return m_visible;
+    case Disabled: return m_disabled;
     default: badProperty(property, "read");
     }
 }
 
 void Control::writeInt(int property, int32_t value)
 {
-    QRect r = m_widget ? m_widget->geometry() : m_place;
+    Rect r = m_place;
     switch (property) {
-    case Left: r.moveLeft(clampCoordinate(value)); break;
-    case Top: r.moveTop(clampCoordinate(value)); break;
-    case Width: r.setWidth(clampExtent(value)); break;
-    case Height: r.setHeight(clampExtent(value)); break;
-    case Visible:
-        if (m_widget)
-            m_widget->setVisible(value != 0);
-        else
-            m_visible = value != 0;
-        return;
+    case Left: r.left = clampCoordinate(value); break;
+    case Top: r.top = clampCoordinate(value); break;
+    case Width: r.width = clampExtent(value); break;
+    case Height: r.height = clampExtent(value); break;
+    case Visible: setVisible(value != 0); return;
     case Disabled:
-        if (m_widget)
-            m_widget->setEnabled(value == 0);
+        m_disabled = value != 0;
+        if (hasView())
+            m_view.setEnabled(m_ref, !m_disabled);
         return;
     default: badProperty(property, "write");
     }
-    place(r.x(), r.y(), r.width(), r.height());
+    setPlace(r);
 }
 
 std::string Control::readText(int property) const
 {
     if (property == Tag)
-        return m_tag;
+        return m_desc.tag;
     badProperty(property, "read");
 }
 
@@ -75,14 +93,14 @@ void Control::writeText(int property, std::string_view text)
 {
     if (property != Tag)
         badProperty(property, "write");
-    m_tag = std::string(text);
+    m_desc.tag = std::string(text);
 }
 
 std::vector<uint8_t> Control::readBytes(int property) const { badProperty(property, "read"); }
 
 void Control::writeBytes(int property, const std::vector<uint8_t>&) { badProperty(property, "write"); }
 
-std::unique_ptr<Control> Control::copy(int32_t) const { return nullptr; }
+std::unique_ptr<ControlDesc> Control::copyDesc() const { return nullptr; }
 
 void Control::badProperty(int property, std::string_view access) const
 {

@@ -1,30 +1,36 @@
 #pragma once
-// A control of a window behind its numbered properties; base of every kind; GUI thread.
+// A control of a window behind its numbered properties: the state and rules that every kind shares;
+// base of every kind; GUI thread.
 
 #include "platform/ui/FormTypes.h"
-
-#include <QRect>
 
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-class QWidget;
-
 namespace ui {
+
+class View;
 
 class Control {
 public:
-    Control(Kind kind, ComponentRef ref, QWidget* widget);
+    Control(ComponentRef ref, const ControlDesc& desc, View& view);
     virtual ~Control();
     Control(const Control&) = delete;
     Control& operator=(const Control&) = delete;
 
-    Kind kind() const { return m_kind; }
+    Kind kind() const { return m_desc.kind; }
     ComponentRef ref() const { return m_ref; }
-    // The widget that shows the control; null for kinds without visible presence.
-    QWidget* widget() const { return m_widget; }
+    // The settings the control was made with (a copy's are its template's at the time of copying).
+    const ControlDesc& desc() const { return m_desc; }
+    Rect place() const { return m_place; }
+    bool visible() const { return m_visible; }
+    bool enabled() const { return !m_disabled; }
+    // Kinds the window system shows; the others have no visible presence.
+    bool hasView() const;
+    // Buttons, lists and sliders take the keyboard focus by Tab.
+    bool takesTabFocus() const;
 
     virtual int32_t readInt(int property) const;
     virtual void writeInt(int property, int32_t value);
@@ -33,23 +39,24 @@ public:
     virtual std::vector<uint8_t> readBytes(int property) const;
     virtual void writeBytes(int property, const std::vector<uint8_t>& bytes);
 
-    // A copy made at run time with the same settings and no handlers, hidden; null for kinds that
-    // cannot be copied.
-    virtual std::unique_ptr<Control> copy(int32_t newId) const;
+    // The settings a run-time copy starts from; null for kinds that cannot be copied.
+    virtual std::unique_ptr<ControlDesc> copyDesc() const;
 
-    // Places the control as the form describes it (non-visual kinds only keep the numbers).
-    void place(int left, int top, int width, int height);
+    void setVisible(bool visible);
 
 protected:
     [[noreturn]] void badProperty(int property, std::string_view access) const;
-    std::string m_tag;
+    View& view() const { return m_view; }
+    ControlDesc m_desc;
 
 private:
-    Kind m_kind;
+    void setPlace(Rect place);
+
     ComponentRef m_ref;
-    QWidget* m_widget;
-    QRect m_place;            // for kinds without a widget
-    bool m_visible = false;   // for kinds without a widget
+    View& m_view;
+    Rect m_place;
+    bool m_visible = false;
+    bool m_disabled = false;
 };
 
 // Limits of a control's place and size.

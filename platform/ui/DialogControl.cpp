@@ -1,13 +1,12 @@
 #include "platform/ui/DialogControl.h"
 
-#include <QFileDialog>
+#include "platform/ui/View.h"
 
 namespace ui {
 
-DialogControl::DialogControl(ComponentRef ref, QWidget* owner, const ControlDesc& desc)
-    : Control(Kind::CommonDlg, ref, nullptr), m_owner(owner), m_title(desc.title), m_fileName(desc.caption)
+DialogControl::DialogControl(ComponentRef ref, const ControlDesc& desc, View& view)
+    : Control(ref, desc, view), m_title(desc.title), m_fileName(desc.caption)
 {
-    m_tag = desc.tag;
 }
 
 std::string DialogControl::readText(int property) const
@@ -27,40 +26,39 @@ void DialogControl::writeText(int property, std::string_view text)
         Control::writeText(property, text);
 }
 
-QStringList nameFilters(std::string_view filter)
+namespace {
+
+std::vector<std::string_view> split(std::string_view text, char separator)
 {
-    const QStringList parts = QString::fromUtf8(filter.data(), static_cast<qsizetype>(filter.size()))
-                                  .split(QLatin1Char('|'));
-    QStringList filters;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        QString patterns = parts[i + 1];
-        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        filters << parts[i] + QStringLiteral(" (") + patterns + QLatin1Char(')');
+    std::vector<std::string_view> parts;
+    size_t start = 0;
+    for (size_t end; (end = text.find(separator, start)) != std::string_view::npos; start = end + 1)
+        parts.push_back(text.substr(start, end - start));
+    parts.push_back(text.substr(start));
+    return parts;
+}
+
+} // namespace
+
+std::vector<FileFilter> parseFilter(std::string_view filter)
+{
+    const std::vector<std::string_view> parts = split(filter, '|');
+    std::vector<FileFilter> filters;
+    for (size_t i = 0; i + 1 < parts.size(); i += 2) {
+        FileFilter f{std::string(parts[i]), {}};
+        for (std::string_view pattern : split(parts[i + 1], ';'))
+            if (!pattern.empty())
+                f.patterns.emplace_back(pattern);
+        filters.push_back(std::move(f));
     }
     return filters;
 }
 
 bool DialogControl::open(const DialogDriver& driver)
 {
-    std::optional<std::string> chosen;
-    if (driver) {
-        chosen = driver({m_title, m_filter, m_fileName});
-    } else {
-        QFileDialog dialog(m_owner, QString::fromStdString(m_title));
-        dialog.setAcceptMode(QFileDialog::AcceptOpen);
-        dialog.setFileMode(QFileDialog::ExistingFile);
-        dialog.setOption(QFileDialog::DontUseNativeDialog);
-        dialog.setOption(QFileDialog::ReadOnly, false);
-        const QStringList filters = nameFilters(m_filter);
-        if (!filters.isEmpty()) {
-            dialog.setNameFilters(filters);
-            dialog.selectNameFilter(filters.front());
-        }
-        if (!m_fileName.empty())
-            dialog.selectFile(QString::fromStdString(m_fileName));
-        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-            chosen = dialog.selectedFiles().front().toStdString();
-    }
+    const std::optional<std::string> chosen =
+        driver ? driver({m_title, m_filter, m_fileName})
+               : view().openFileDialog(ref().window, {m_title, parseFilter(m_filter), m_fileName});
     if (!chosen)
         return false;
     m_fileName = *chosen;

@@ -6,24 +6,26 @@
 
 namespace ui {
 
+struct FileFilter;
+
 class DialogControl : public Control {
 public:
-    DialogControl(ComponentRef ref, QWidget* owner, const ControlDesc& desc);
+    DialogControl(ComponentRef ref, const ControlDesc& desc, View& view);
 
     std::string readText(int property) const override;
     void writeText(int property, std::string_view text) override;
 
-    // Modal; its own event loop keeps timers ticking. True when a file was confirmed.
+    // Modal; its own event loop keeps timers ticking. True when a file was confirmed. A driver, when
+    // set, answers in place of the view's dialog.
     bool open(const DialogDriver& driver);
 
 private:
-    QWidget* m_owner;
     std::string m_title;
     std::string m_fileName;
     std::string m_filter;
 };
 
-// "desc|*.a;*.b|desc2|*.c" as the toolkit's name filters: "desc (*.a *.b)", "desc2 (*.c)".
-QStringList nameFilters(std::string_view filter);
+// "desc|*.a;*.b|desc2|*.c" as pairs of a description and its patterns; a trailing lone part is dropped.
+std::vector<FileFilter> parseFilter(std::string_view filter);
 
 } // namespace ui

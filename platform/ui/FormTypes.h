@@ -28,6 +28,14 @@ struct Colour {
     uint8_t r = 0, g = 0, b = 0;
     friend bool operator==(const Colour&, const Colour&) = default;
 };
+// The colour that a default background takes: the system's button face.
+constexpr Colour kButtonFace{240, 240, 240};
+
+// A control's place in its parent's client coordinates, or an area inside a control.
+struct Rect {
+    int left = 0, top = 0, width = 0, height = 0;
+    friend bool operator==(const Rect&, const Rect&) = default;
+};
 // An unset colour: "default" for a background (the button face), "left out" for a gradient stop.
 using OptColour = std::optional<Colour>;
 

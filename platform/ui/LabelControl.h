@@ -1,26 +1,24 @@
 #pragma once
-// A label: caption, gradient mode and gradient-border width over a LabelWidget; GUI thread.
+// A label: caption, gradient mode and gradient-border width, and the face it paints; GUI thread.
 
 #include "platform/ui/Control.h"
 
 namespace ui {
 
-class LabelWidget;
+struct LabelFace;
 
 class LabelControl : public Control {
 public:
-    LabelControl(ComponentRef ref, QWidget* parent, const ControlDesc& desc);
-
-    LabelWidget* labelWidget() const;
+    using Control::Control;
 
     int32_t readInt(int property) const override;
     void writeInt(int property, int32_t value) override;
     std::string readText(int property) const override;
     void writeText(int property, std::string_view text) override;
-    std::unique_ptr<Control> copy(int32_t newId) const override;
+    std::unique_ptr<ControlDesc> copyDesc() const override;
 
-private:
-    ControlDesc m_desc;   // the settings a copy starts from
+    // Background, border and caption as they are to be painted now.
+    LabelFace face() const;
 };
 
 } // namespace ui

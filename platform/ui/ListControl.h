@@ -1,5 +1,6 @@
 #pragma once
-// A list box or a drop-down combo box: items, a selection written without events; GUI thread.
+// A list box or a drop-down combo box: items, and a selection that writes change without events;
+// GUI thread.
 
 #include "platform/ui/Control.h"
 
@@ -7,20 +8,22 @@ namespace ui {
 
 class ListControl : public Control {
 public:
-    ListControl(ComponentRef ref, QWidget* parent, const ControlDesc& desc);
+    using Control::Control;
 
     int32_t readInt(int property) const override;
     void writeInt(int property, int32_t value) override;
 
     void append(std::string_view text);
-    int count() const;
+    int count() const { return static_cast<int>(m_items.size()); }
     std::string item(int index) const;
+    // The user's selection, as the view reports it.
+    void userSelected(int index);
 
 private:
-    int selected() const;
-    void select(int index);
+    int selectedProperty() const;
 
-    int m_selectedProperty;
+    std::vector<std::string> m_items;
+    int m_selected = -1;
 };
 
 } // namespace ui

@@ -1,25 +1,23 @@
 #pragma once
-// A picture box: keeps the bytes written to it and shows the picture they hold, stretched; GUI thread.
+// A picture box: keeps the bytes written to it and has the view show the picture they hold; GUI thread.
 
 #include "platform/ui/Control.h"
 
 namespace ui {
 
-class PictureWidget;
-
 class PictureControl : public Control {
 public:
-    PictureControl(ComponentRef ref, QWidget* parent, const ControlDesc& desc);
+    using Control::Control;
 
     std::vector<uint8_t> readBytes(int property) const override;
     void writeBytes(int property, const std::vector<uint8_t>& bytes) override;
 
     // Frames of the shown picture (0 when empty); for tests and diagnostics.
-    int frameCount() const;
+    int frameCount() const { return m_frameCount; }
 
 private:
-    PictureWidget* pictureWidget() const;
     std::vector<uint8_t> m_bytes;
+    int m_frameCount = 0;
 };
 
 } // namespace ui

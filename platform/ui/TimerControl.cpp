@@ -1,17 +1,9 @@
 #include "platform/ui/TimerControl.h"
 
 #include "platform/ui/Ui.h"
+#include "platform/ui/View.h"
 
 namespace ui {
-
-TimerControl::TimerControl(ComponentRef ref, const ControlDesc& desc)
-    : Control(Kind::Timer, ref, nullptr)
-{
-    m_timer.setTimerType(Qt::PreciseTimer);
-    if (desc.onTick)
-        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [handler = desc.onTick] { handler(); });
-    m_tag = desc.tag;
-}
 
 int32_t TimerControl::readInt(int property) const
 {
@@ -30,11 +22,9 @@ void TimerControl::writeInt(int property, int32_t value)
     if (period == m_period)
         return;   // a running timer keeps its rhythm
     m_period = period;
-    m_timer.stop();
-    if (period > 0) {
-        m_timer.start(period);
+    view().setTimer(ref(), period);
+    if (period > 0)
         ++m_starts;
-    }
 }
 
 } // namespace ui

@@ -3,13 +3,11 @@
 
 #include "platform/ui/Control.h"
 
-#include <QTimer>
-
 namespace ui {
 
 class TimerControl : public Control {
 public:
-    TimerControl(ComponentRef ref, const ControlDesc& desc);
+    using Control::Control;
 
     int32_t readInt(int property) const override;
     void writeInt(int property, int32_t value) override;
@@ -18,7 +16,6 @@ public:
     int starts() const { return m_starts; }
 
 private:
-    QTimer m_timer;
     int32_t m_period = 0;
     int m_starts = 0;
 };

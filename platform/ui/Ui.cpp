@@ -1,14 +1,11 @@
 #include "platform/ui/Ui.h"
 
 #include "platform/ui/DialogControl.h"
+#include "platform/ui/LabelControl.h"
 #include "platform/ui/ListControl.h"
-#include "platform/ui/MainWindow.h"
+#include "platform/ui/SliderControl.h"
 #include "platform/ui/Toolkit.h"
-
-#include <QApplication>
-#include <QFont>
-#include <QKeyEvent>
-#include <QStyleFactory>
+#include "platform/ui/View.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,145 +14,144 @@
 namespace ui {
 namespace {
 
-bool hasDisplay()
-{
-    auto set = [](const char* name) {
-        const char* value = std::getenv(name);
-        return value && *value;
-    };
-    return set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY");
-}
-
-const char* g_programName = "piano";
-
-void printNoDisplay(const char* why)
-{
-    std::fprintf(stderr, "piano: no display (%s); start it on a desktop, or under a virtual display: "
-                         "xvfb-run -a %s\n", why, g_programName);
-}
-
-// While the run time starts, the platform's own complaints are held back: a display that cannot be
-// reached becomes one clear line instead of a stack of messages and an abort.
-void quietStartMessages(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (type == QtFatalMsg) {
-        printNoDisplay("the display cannot be reached");
-        std::_Exit(1);
-    }
-    const bool platformChatter = context.category && std::string_view(context.category).starts_with("qt.qpa");
-    if (!platformChatter)
-        std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
-}
-
-// Esc without modifiers closes the window from whichever of its controls holds the focus.
-class EscapeCloses : public QObject {
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() != QEvent::KeyPress)
-            return false;
-        auto* key = static_cast<QKeyEvent*>(event);
-        auto* widget = qobject_cast<QWidget*>(watched);
-        if (key->key() != Qt::Key_Escape || key->modifiers() != Qt::NoModifier || !widget)
-            return false;
-        auto* window = dynamic_cast<MainWindow*>(widget->window());
-        if (!window)
-            return false;
-        window->close();
-        return true;
-    }
-};
+Toolkit& toolkit() { return Toolkit::instance(); }
 
 ListControl& listControl(ComponentRef ref)
 {
-    Control& control = Toolkit::instance().find(ref);
+    Control& control = toolkit().find(ref);
     if (control.kind() != Kind::ListBox && control.kind() != Kind::ComboBox)
         runtimeError("component " + std::to_string(ref.component) + " holds no items");
     return static_cast<ListControl&>(control);
 }
 
-} // namespace
-
-StartResult initialise(int& argc, char** argv)
+// Input for a control that is gone (a late event of a window being destroyed) is dropped.
+template <typename T>
+T* controlOf(ComponentRef ref, Kind a, Kind b = Kind::Window)
 {
-    if (argc > 0 && argv[0])
-        g_programName = argv[0];
-    if (!hasDisplay()) {
-        printNoDisplay("neither DISPLAY nor WAYLAND_DISPLAY is set");
-        return StartResult::NoDisplay;
-    }
-    if (!QApplication::instance()) {
-        const QtMessageHandler previous = qInstallMessageHandler(quietStartMessages);
-        new QApplication(argc, argv);
-        qInstallMessageHandler(previous);
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-        // The default GUI font: a CJK-capable sans of 12 pixels.
-        QFont font(QStringLiteral("WenQuanYi Micro Hei"));
-        font.setPixelSize(12);
-        QApplication::setFont(font);
-        qApp->installEventFilter(new EscapeCloses);
-    }
-    return StartResult::Ok;
+    Control* control = toolkit().tryFind(ref);
+    if (!control || (control->kind() != a && control->kind() != b))
+        return nullptr;
+    return static_cast<T*>(control);
 }
 
-void registerExitRoutine(std::function<void()> routine) { Toolkit::instance().setExitRoutine(std::move(routine)); }
+} // namespace
 
-void loadWindow(const WindowDesc& desc) { Toolkit::instance().load(desc); }
+void registerExitRoutine(std::function<void()> routine) { toolkit().setExitRoutine(std::move(routine)); }
 
-int runEventLoop() { return Toolkit::instance().run(); }
+void loadWindow(const WindowDesc& desc) { toolkit().load(desc); }
 
-void destroyAllWindows() { Toolkit::instance().destroyAll(); }
+int runEventLoop() { return toolkit().run(); }
+
+void destroyAllWindows() { toolkit().destroyAll(); }
 
 void runtimeError(std::string_view message)
 {
     std::fprintf(stderr, "piano: run-time error: %.*s\n", static_cast<int>(message.size()), message.data());
     std::fflush(stderr);
-    Toolkit::instance().callExitRoutine();
+    toolkit().callExitRoutine();
     std::_Exit(1);
 }
 
-int32_t readInt(ComponentRef ref, int property) { return Toolkit::instance().find(ref).readInt(property); }
-void writeInt(ComponentRef ref, int property, int32_t value) { Toolkit::instance().find(ref).writeInt(property, value); }
-std::string readText(ComponentRef ref, int property) { return Toolkit::instance().find(ref).readText(property); }
-void writeText(ComponentRef ref, int property, std::string_view text) { Toolkit::instance().find(ref).writeText(property, text); }
-std::vector<uint8_t> readBytes(ComponentRef ref, int property) { return Toolkit::instance().find(ref).readBytes(property); }
-void writeBytes(ComponentRef ref, int property, const std::vector<uint8_t>& bytes) { Toolkit::instance().find(ref).writeBytes(property, bytes); }
+int32_t readInt(ComponentRef ref, int property) { return toolkit().find(ref).readInt(property); }
+void writeInt(ComponentRef ref, int property, int32_t value) { toolkit().find(ref).writeInt(property, value); }
+std::string readText(ComponentRef ref, int property) { return toolkit().find(ref).readText(property); }
+void writeText(ComponentRef ref, int property, std::string_view text) { toolkit().find(ref).writeText(property, text); }
+std::vector<uint8_t> readBytes(ComponentRef ref, int property) { return toolkit().find(ref).readBytes(property); }
+void writeBytes(ComponentRef ref, int property, const std::vector<uint8_t>& bytes) { toolkit().find(ref).writeBytes(property, bytes); }
 
 void appendItem(ComponentRef ref, std::string_view text) { listControl(ref).append(text); }
 int itemCount(ComponentRef ref) { return listControl(ref).count(); }
 std::string itemText(ComponentRef ref, int index) { return listControl(ref).item(index); }
 
-void copyControl(ComponentRef templ, ComponentRef& slot) { Toolkit::instance().copy(templ, slot); }
+void copyControl(ComponentRef templ, ComponentRef& slot) { toolkit().copy(templ, slot); }
 
-void setFocus(ComponentRef ref)
-{
-    Control& control = Toolkit::instance().find(ref);
-    if (QWidget* widget = control.widget()) {
-        if (control.kind() == Kind::Window)
-            widget->activateWindow();
-        widget->setFocus(Qt::OtherFocusReason);
-    }
-}
+void setFocus(ComponentRef ref) { toolkit().setFocus(ref); }
 
-void processPendingEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void processPendingEvents() { toolkit().view().processPendingEvents(); }
 
 bool openFileDialog(ComponentRef dialog)
 {
-    Control& control = Toolkit::instance().find(dialog);
+    Control& control = toolkit().find(dialog);
     if (control.kind() != Kind::CommonDlg)
         runtimeError("component " + std::to_string(dialog.component) + " is no file dialog");
-    return static_cast<DialogControl&>(control).open(Toolkit::instance().dialogDriver());
+    return static_cast<DialogControl&>(control).open(toolkit().dialogDriver());
 }
 
-void setDialogDriver(DialogDriver driver) { Toolkit::instance().dialogDriver() = std::move(driver); }
+void setDialogDriver(DialogDriver driver) { toolkit().dialogDriver() = std::move(driver); }
 
-std::string tempFolder()
+void enableVisualStyle(int scheme) { toolkit().view().enableVisualStyle(scheme); }
+
+void setView(View* view) { toolkit().setView(view); }
+
+namespace input {
+
+bool keyTaken(ComponentRef focused, int virtualKey, int modifiers)
 {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string folder = tmp && *tmp ? tmp : "/tmp";
-    if (folder.back() != '/')
-        folder += '/';
-    return folder;
+    return toolkit().keyTaken(focused, virtualKey, modifiers);
 }
 
+void windowKeyDown(int32_t windowId, int virtualKey, int modifiers) { toolkit().windowKey(windowId, virtualKey, modifiers, true); }
+void windowKeyUp(int32_t windowId, int virtualKey, int modifiers) { toolkit().windowKey(windowId, virtualKey, modifiers, false); }
+void windowFocusChanged(int32_t windowId, bool holdsFocus) { toolkit().windowFocusChanged(windowId, holdsFocus); }
+
+void clicked(ComponentRef button)
+{
+    if (const Control* c = controlOf<Control>(button, Kind::Button))
+        if (const ClickHandler handler = c->desc().onClicked)
+            handler();
+}
+
+void itemSelected(ComponentRef list, int index)
+{
+    ListControl* c = controlOf<ListControl>(list, Kind::ListBox, Kind::ComboBox);
+    if (!c)
+        return;
+    c->userSelected(index);
+    if (const ClickHandler handler = c->desc().onSelected)
+        handler();
+}
+
+void sliderMoved(ComponentRef slider, int position)
+{
+    if (SliderControl* c = controlOf<SliderControl>(slider, Kind::SliderBar))
+        c->thumbMoved(position);
+}
+
+// x and y go to the handler as unsigned 16-bit values: a release left of or above the control (possible
+// while it holds the mouse) arrives as a large number.
+void leftReleased(ComponentRef ref, int x, int y, int modifiers)
+{
+    const Control* c = toolkit().tryFind(ref);
+    if (!c)
+        return;
+    if (const MouseHandler handler = c->desc().onLeftReleased)
+        handler(static_cast<uint16_t>(x), static_cast<uint16_t>(y), modifiers);
+}
+
+void timerTick(ComponentRef timer)
+{
+    if (const Control* c = controlOf<Control>(timer, Kind::Timer))
+        if (const ClickHandler handler = c->desc().onTick)
+            handler();
+}
+
+LabelFace labelFace(ComponentRef label)
+{
+    if (const LabelControl* c = controlOf<LabelControl>(label, Kind::Label))
+        return c->face();
+    return {};
+}
+
+ShapeFace shapeFace(ComponentRef shape)
+{
+    const Control* c = controlOf<Control>(shape, Kind::ShapeBox);
+    if (!c)
+        return {};
+    const ShapeSetup& s = c->desc().shape;
+    const Rect r = c->place();
+    const int w = s.outlineWidth;
+    return {s.background, s.outline, s.fill, {w, w, std::max(r.width - 2 * w, 0), std::max(r.height - 2 * w, 0)}};
+}
+
+} // namespace input
 } // namespace ui

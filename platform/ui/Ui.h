@@ -1,6 +1,7 @@
 #pragma once
 // The windowing toolkit as the program's handlers see it: numbered properties of controls named by
-// component references, plus a few operations. GUI thread only.
+// component references, plus a few operations. GUI thread only. The rules live in the toolkit core
+// (this folder); what reaches the screen goes through the platform's view (View.h).
 
 #include "platform/ui/FormTypes.h"
 
@@ -27,8 +28,9 @@ namespace window { enum : int { Caption = 8, TitleData = 13 }; }
 
 enum class StartResult { Ok, NoDisplay };
 
-// Prepares the run time. Without a display it prints one line that says so and how to use a virtual
-// display, and returns NoDisplay.
+// Prepares the run time and installs the platform's view; each platform's view library defines it.
+// Without a display it prints one line that says so and how to use a virtual display, and returns
+// NoDisplay.
 [[nodiscard]] StartResult initialise(int& argc, char** argv);
 
 // The routine the run time calls once when the program ends, normally or through a run-time error.
@@ -81,7 +83,8 @@ struct DialogRequest {
 using DialogDriver = std::function<std::optional<std::string>(const DialogRequest&)>;
 void setDialogDriver(DialogDriver driver);
 
-// The temporary folder with a trailing separator, or an empty text when the system gives none.
+// The temporary folder with a trailing separator, or an empty text when the system gives none; each
+// platform's view library defines it.
 std::string tempFolder();
 
 // Restyles buttons, edit boxes, combo boxes and up-down controls of every window, also later ones.

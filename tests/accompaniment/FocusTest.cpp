@@ -5,10 +5,10 @@
 #include "accompaniment/Progress.h"
 #include "accompaniment/Transport.h"
 #include "accompaniment/VolumeSlider.h"
-#include "app/FormIds.h"
+#include "form/FormIds.h"
 #include "platform/media/testing/RecordingMediaService.h"
-#include "platform/ui/Toolkit.h"
 #include "platform/ui/Ui.h"
+#include "platform/ui/qt/QtView.h"
 #include "score/ScoreLoading.h"
 #include "tests/support/MainWindowFixture.h"
 
@@ -21,7 +21,7 @@
 
 namespace {
 
-QWidget* widgetOf(ui::ComponentRef ref) { return ui::Toolkit::instance().find(ref).widget(); }
+QWidget* widgetOf(ui::ComponentRef ref) { return ui::qt::widgetOf(ref); }
 
 class HandlerFocus : public testing_support::MainWindowFixture {
 protected:
@@ -30,7 +30,7 @@ protected:
         MainWindowFixture::SetUp();
         accompaniment::媒体播放1.attach(std::make_unique<media::RecordingMediaService>());
         loadWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(widgetOf(app::主窗口)));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(widgetOf(form::主窗口)));
         ui::setDialogDriver([](const ui::DialogRequest&) { return std::nullopt; });   // every dialog is cancelled
     }
 
@@ -54,9 +54,9 @@ TEST_F(HandlerFocus, HandlersGiveTheFocusBackToTheWindow)
         {"release on the slider", [] { accompaniment::onVolumeSliderReleased(80, 3, 0); }},
         {"load score (cancelled)", score::onLoadScoreClicked},
     };
-    QWidget* window = widgetOf(app::主窗口);
+    QWidget* window = widgetOf(form::主窗口);
     for (const auto& [what, handler] : handlers) {
-        ui::setFocus(app::列表框1);
+        ui::setFocus(form::列表框1);
         ASSERT_FALSE(window->hasFocus()) << what;
         handler();
         EXPECT_TRUE(window->hasFocus()) << what;
@@ -65,9 +65,9 @@ TEST_F(HandlerFocus, HandlersGiveTheFocusBackToTheWindow)
 
 TEST_F(HandlerFocus, TheTickLeavesTheFocusWhereItIs)
 {
-    ui::setFocus(app::列表框1);
+    ui::setFocus(form::列表框1);
     accompaniment::onProgressTick();
-    EXPECT_TRUE(widgetOf(app::列表框1)->hasFocus());
+    EXPECT_TRUE(widgetOf(form::列表框1)->hasFocus());
 }
 
 } // namespace

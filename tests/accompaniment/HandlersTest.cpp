@@ -5,7 +5,7 @@
 #include "accompaniment/Progress.h"
 #include "accompaniment/Transport.h"
 #include "accompaniment/VolumeSlider.h"
-#include "app/FormIds.h"
+#include "form/FormIds.h"
 #include "platform/media/testing/RecordingMediaService.h"
 #include "platform/ui/Ui.h"
 #include "tests/support/MainWindowFixture.h"
@@ -73,10 +73,10 @@ protected:
         accompaniment::onProgressTick();
     }
 
-    static int fill() { return ui::readInt(app::标签4, ui::Width); }
-    static int scale() { return ui::readInt(app::标签4, ui::label::GradientBorderWidth); }
-    static int period() { return ui::readInt(app::时钟1, ui::timer::Period); }
-    static std::string windowCaption() { return ui::readText(app::主窗口, ui::window::Caption); }
+    static int fill() { return ui::readInt(form::标签4, ui::Width); }
+    static int scale() { return ui::readInt(form::标签4, ui::label::GradientBorderWidth); }
+    static int period() { return ui::readInt(form::时钟1, ui::timer::Period); }
+    static std::string windowCaption() { return ui::readText(form::主窗口, ui::window::Caption); }
 
     RecordingMediaService* m_service = nullptr;
     std::vector<RecordingMediaService::Call> m_startUpCalls;
@@ -93,9 +93,9 @@ TEST_F(Accompaniment, StartUpSetsTheVolumeThenOpensTheDefaultTuneWithoutPlayingI
     EXPECT_EQ(m_startUpCalls[3].deviceType, "Sequencer");
     EXPECT_EQ(m_startUpCalls[3].element, ui::tempFolder() + "/苍海一声笑.mid");
     EXPECT_EQ(m_startUpCalls[3].alias, 媒体播放1.alias());
-    EXPECT_EQ(ui::readInt(app::滑块条1, ui::slider::Position), 46) << "75 × 100 / 160, truncated";
+    EXPECT_EQ(ui::readInt(form::滑块条1, ui::slider::Position), 46) << "75 × 100 / 160, truncated";
     EXPECT_EQ(period(), 0);
-    EXPECT_EQ(ui::readText(app::按钮2, ui::button::Caption), "载入伴奏");
+    EXPECT_EQ(ui::readText(form::按钮2, ui::button::Caption), "载入伴奏");
     EXPECT_EQ(windowCaption(), "电脑钢琴");
 }
 
@@ -134,7 +134,7 @@ TEST_F(Accompaniment, LoadOpensTheChosenFileAndPlaysIt)
     accompaniment::onLoadAccompanimentClicked();
     ASSERT_EQ(m_dialogRequests.size(), 1u);
     EXPECT_EQ(m_dialogRequests[0].filter, "音乐文件|*.mp3;*.wav;*.mid");
-    EXPECT_EQ(ui::readText(app::按钮2, ui::button::Caption), "Song.MP3");
+    EXPECT_EQ(ui::readText(form::按钮2, ui::button::Caption), "Song.MP3");
     EXPECT_EQ(windowCaption(), "墨弦生的36键MIDI电子琴正在打开" + path);
     EXPECT_EQ(period(), 998);
     const auto& calls = m_service->calls();
@@ -154,7 +154,7 @@ TEST_F(Accompaniment, FailedLoadNamesNoFileAndPlaysNothing)
     m_service->setOpenResult(kFailure);
     scriptDialog(path);
     accompaniment::onLoadAccompanimentClicked();
-    EXPECT_EQ(ui::readText(app::按钮2, ui::button::Caption), "伴奏音乐文件");
+    EXPECT_EQ(ui::readText(form::按钮2, ui::button::Caption), "伴奏音乐文件");
     EXPECT_EQ(windowCaption(), "墨弦生的36键MIDI电子琴正在打开" + path);
     EXPECT_EQ(period(), 0) << "the timer keeps its state";
     EXPECT_EQ(m_service->commands(), Strings{cmd("close %s")}) << "the old file is closed all the same";
@@ -167,7 +167,7 @@ TEST_F(Accompaniment, CancelledLoadChangesNothing)
     scriptDialog(std::nullopt);
     accompaniment::onLoadAccompanimentClicked();
     EXPECT_TRUE(m_service->calls().empty());
-    EXPECT_EQ(ui::readText(app::按钮2, ui::button::Caption), "载入伴奏");
+    EXPECT_EQ(ui::readText(form::按钮2, ui::button::Caption), "载入伴奏");
     EXPECT_EQ(windowCaption(), "电脑钢琴");
     EXPECT_EQ(period(), 998);
 }
@@ -219,7 +219,7 @@ TEST_F(Accompaniment, ReleasingOverTheBarPlaysFromThatPlace)
     EXPECT_EQ(period(), 0);
 
     // An absurd scale times the farthest release still gives a defined number.
-    ui::writeInt(app::标签4, ui::label::GradientBorderWidth, 2147483647);
+    ui::writeInt(form::标签4, ui::label::GradientBorderWidth, 2147483647);
     m_service->clearCalls();
     accompaniment::onProgressFrameReleased(65535, 0, 0);
     EXPECT_EQ(m_service->commands(), Strings{cmd("play %s from 2147483647")});
@@ -244,7 +244,7 @@ TEST_F(Accompaniment, SliderPositionFollowsTheReleaseAndSetsBothVolumes)
     for (const auto& c : cases) {
         m_service->clearCalls();
         accompaniment::onVolumeSliderReleased(c.x, 16, 0);
-        EXPECT_EQ(ui::readInt(app::滑块条1, ui::slider::Position), c.position) << c.x;
+        EXPECT_EQ(ui::readInt(form::滑块条1, ui::slider::Position), c.position) << c.x;
         const Strings expected = c.volume ? Strings{cmd("setaudio %s left volume to ") + c.volume,
                                                     cmd("setaudio %s right volume to ") + c.volume}
                                           : Strings{};

@@ -4,7 +4,7 @@
 #include "accompaniment/MediaPlayer.h"
 #include "accompaniment/Progress.h"
 #include "accompaniment/Transport.h"
-#include "app/FormIds.h"
+#include "form/FormIds.h"
 #include "platform/audio/OfflineOutput.h"
 #include "platform/ui/Ui.h"
 #include "tests/support/MainWindowFixture.h"
@@ -55,7 +55,7 @@ protected:
 TEST_F(RealEngine, TheDefaultTunePlaysOnPlayAndTheBarFollowsIt)
 {
     accompaniment::onPlayClicked();
-    const int scale = ui::readInt(app::标签4, ui::label::GradientBorderWidth);
+    const int scale = ui::readInt(form::标签4, ui::label::GradientBorderWidth);
     EXPECT_GT(scale, 600) << "a tune of about two minutes over 160 pixels";
     EXPECT_LT(scale, 1000);
 
@@ -65,7 +65,7 @@ TEST_F(RealEngine, TheDefaultTunePlaysOnPlayAndTheBarFollowsIt)
     // 8 seconds rendered, within one buffer of the device.
     EXPECT_NEAR(position, 8000, 1000.0 * kBuffer / kRate + 1);
     accompaniment::onProgressTick();
-    EXPECT_EQ(ui::readInt(app::标签4, ui::Width), position / scale);
+    EXPECT_EQ(ui::readInt(form::标签4, ui::Width), position / scale);
 
     // Paused, the position holds however much is rendered.
     accompaniment::onPauseClicked();

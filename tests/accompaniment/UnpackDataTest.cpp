@@ -1,8 +1,7 @@
-// The compressed-data block of the stored title, and the GBK title text it holds.
+// The compressed-data block of the stored title, and the title text it holds.
 
-#include "accompaniment/GbkText.h"
 #include "accompaniment/TitleData.h"
-#include "accompaniment/UnpackData.h"
+#include "platform/data/UnpackData.h"
 #include "resources/Resources.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +11,7 @@
 
 namespace {
 
-using accompaniment::unpackData;
+using data::unpackData;
 using Bytes = std::vector<uint8_t>;
 
 Bytes bytesOf(std::string_view text) { return {text.begin(), text.end()}; }
@@ -123,27 +122,6 @@ TEST(TitleData, TheTextEndsAtItsFirstZeroByte)
 TEST(TitleData, TheStoredTitleIsTheProgramsNameInChinese)
 {
     EXPECT_EQ(accompaniment::titleFromData(resources::titleData()), "电脑钢琴 - 用键盘弹奏");
-}
-
-TEST(GbkText, DecodesToUtf8AndReplacesWhatIsNoCharacter)
-{
-    const struct {
-        std::string gbk, utf8;
-    } cases[] = {
-        {"abc 123", "abc 123"},
-        {"\xB5\xE7\xC4\xD4\xB8\xD6\xC7\xD9", "电脑钢琴"},
-        {"\xB5\xDA\xD2\xBB\xD2\xB3.jpg", "第一页.jpg"},
-        {"\x81\x40\xFE\x4F", "丂\uFA29"},     // the first code, and one of the last lead byte
-        {"\x95\x5C", "昞"},                   // a second byte equal to "\"
-        {"\x80", "€"},
-        {"\xB5", "\uFFFD"},                   // lead byte at the end
-        {"\xB5\x30", "\uFFFD0"},              // a trail byte out of range is read afresh
-        {"\xB5\x7F", "\uFFFD\x7F"},
-        {"\xFF", "\uFFFD"},
-        {"\xA2\xA0", "\uFFFD"},               // unassigned
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(accompaniment::gbkToUtf8(c.gbk), c.utf8) << c.utf8;
 }
 
 } // namespace

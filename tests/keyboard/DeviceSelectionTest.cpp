@@ -17,14 +17,14 @@ TEST_F(DeviceSelection, StartUpFillsBothListsAndOpensTheFirstDevice)
 {
     useDevices({"Built-in Synthesizer", "Port B", "Port C"});
     start();
-    ASSERT_EQ(ui::itemCount(app::列表框1), 128);
-    EXPECT_EQ(ui::itemText(app::列表框1, 0), "Acoustic Grand Piano");
-    EXPECT_EQ(ui::itemText(app::列表框1, 25), "Acoustic Guitar (steel)");
-    EXPECT_EQ(ui::itemText(app::列表框1, 127), "Gunshot");
-    EXPECT_EQ(ui::readInt(app::列表框1, ui::listBox::Selected), 0);
-    ASSERT_EQ(ui::itemCount(app::组合框1), 3);
-    EXPECT_EQ(ui::itemText(app::组合框1, 2), "Port C");
-    EXPECT_EQ(ui::readInt(app::组合框1, ui::comboBox::Selected), 0);
+    ASSERT_EQ(ui::itemCount(form::列表框1), 128);
+    EXPECT_EQ(ui::itemText(form::列表框1, 0), "Acoustic Grand Piano");
+    EXPECT_EQ(ui::itemText(form::列表框1, 25), "Acoustic Guitar (steel)");
+    EXPECT_EQ(ui::itemText(form::列表框1, 127), "Gunshot");
+    EXPECT_EQ(ui::readInt(form::列表框1, ui::listBox::Selected), 0);
+    ASSERT_EQ(ui::itemCount(form::组合框1), 3);
+    EXPECT_EQ(ui::itemText(form::组合框1, 2), "Port C");
+    EXPECT_EQ(ui::readInt(form::组合框1, ui::comboBox::Selected), 0);
     // The instrument was chosen while no device was open: its Program Change went nowhere.
     EXPECT_EQ(m_outputs->journal().events(), (std::vector<Event>{{Kind::Opened, 0, {}}}));
 }
@@ -66,7 +66,7 @@ TEST_F(DeviceSelection, DeviceThatCannotOpenLeavesTheKeysSilent)
     m_outputs->setBehaviour(1, midi::RecordingOutputs::Behaviour::RefusesOpen);
     pickDevice(1);
     EXPECT_EQ(m_outputs->journal().openPorts(), 0);
-    EXPECT_EQ(ui::readInt(app::组合框1, ui::comboBox::Selected), 1) << "the combo box still shows the pick";
+    EXPECT_EQ(ui::readInt(form::组合框1, ui::comboBox::Selected), 1) << "the combo box still shows the pick";
     press(Qt::Key_Z, scan::Z);
     EXPECT_EQ(held(1), 1);
     EXPECT_TRUE(sent().empty());
@@ -87,9 +87,9 @@ TEST_F(DeviceSelection, WithoutDevicesTheKeysStillMoveAndNothingIsSent)
 {
     useDevices({});
     start();
-    EXPECT_EQ(ui::itemCount(app::列表框1), 128);
-    EXPECT_EQ(ui::itemCount(app::组合框1), 0);
-    EXPECT_EQ(ui::readInt(app::组合框1, ui::comboBox::Selected), -1);
+    EXPECT_EQ(ui::itemCount(form::列表框1), 128);
+    EXPECT_EQ(ui::itemCount(form::组合框1), 0);
+    EXPECT_EQ(ui::readInt(form::组合框1, ui::comboBox::Selected), -1);
     pickInstrument(25);
     press(Qt::Key_Z, scan::Z);
     EXPECT_EQ(held(1), 1);

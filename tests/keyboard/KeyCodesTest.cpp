@@ -1,6 +1,6 @@
 // Toolkit key events to the virtual-key codes the key handlers take.
 
-#include "platform/ui/KeyCodes.h"
+#include "platform/ui/qt/KeyCodes.h"
 
 #include <Qt>
 
@@ -10,7 +10,7 @@ namespace {
 
 struct Case {
     const char* what;
-    ui::KeyInput key;
+    ui::qt::KeyInput key;
     int virtualKey;
 };
 
@@ -46,14 +46,14 @@ TEST(KeyCodes, LettersAndDigitsWhateverTheLayoutAndNothingElse)
         {"Escape", {Qt::Key_Escape, 9, false}, 0x1B},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ui::virtualKeyFor(c.key), c.virtualKey) << c.what;
+        EXPECT_EQ(ui::qt::virtualKeyFor(c.key), c.virtualKey) << c.what;
 }
 
 TEST(KeyCodes, ModifierStateAddsCtrlShiftAlt)
 {
-    EXPECT_EQ(ui::modifierState(Qt::NoModifier), 0);
-    EXPECT_EQ(ui::modifierState(Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier), 7);
-    EXPECT_EQ(ui::modifierState(Qt::ShiftModifier | Qt::KeypadModifier | Qt::MetaModifier), 2);
+    EXPECT_EQ(ui::qt::modifierState(Qt::NoModifier), 0);
+    EXPECT_EQ(ui::qt::modifierState(Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier), 7);
+    EXPECT_EQ(ui::qt::modifierState(Qt::ShiftModifier | Qt::KeypadModifier | Qt::MetaModifier), 2);
 }
 
 } // namespace

@@ -143,14 +143,14 @@ TEST_F(KeyPlay, LosingTheFocusReleasesHeldKeysSilently)
     start();
     press(Qt::Key_Z, scan::Z);
     press(Qt::Key_L, scan::L);
-    ui::setFocus(app::组合框1);
+    ui::setFocus(form::组合框1);
     ASSERT_TRUE(waitUntil([] { return !window()->hasFocus(); }));
     EXPECT_EQ(held(1), 0);
     EXPECT_EQ(held(36), 0);
     EXPECT_EQ(sent(), (Bytes{0x90, 0x31, 0x7F, 0x90, 0x51, 0x7F}));
 
     // The key-ups went elsewhere; back on the window the same keys play at once.
-    ui::setFocus(app::主窗口);
+    ui::setFocus(form::主窗口);
     ASSERT_TRUE(waitUntil([] { return window()->hasFocus(); }));
     release(Qt::Key_Z, scan::Z);
     press(Qt::Key_Z, scan::Z);

@@ -65,7 +65,7 @@ TEST_F(KeyboardBuild, KeysCarryTheirTagCaptionNoteAndPlace)
     EXPECT_EQ(notes.size(), 36u);
     EXPECT_EQ(*notes.begin(), 48);
     EXPECT_EQ(*notes.rbegin(), 83);
-    for (ui::ComponentRef templ : {app::标签1, app::标签2, app::标签3})
+    for (ui::ComponentRef templ : {form::标签1, form::标签2, form::标签3})
         EXPECT_EQ(ui::readInt(templ, ui::Visible), 0);
 }
 

@@ -1,12 +1,12 @@
 #pragma once
 // The real main window with a recording MIDI device list, and key events as the window system sends them.
 
-#include "app/FormIds.h"
+#include "form/FormIds.h"
 #include "keyboard/KeyArrays.h"
 #include "keyboard/MidiPlay.h"
 #include "platform/midi/testing/RecordingOutputs.h"
-#include "platform/ui/Toolkit.h"
 #include "platform/ui/Ui.h"
+#include "platform/ui/qt/QtView.h"
 #include "tests/support/MainWindowFixture.h"
 
 #include <QAbstractItemView>
@@ -32,7 +32,7 @@ constexpr quint32 Q = 24, W = 25, E = 26, O = 32, P = 33, A = 38, L = 46, Z = 52
 constexpr quint32 Shift = 50, Space = 65, Keypad5 = 84, KeypadMinus = 82;
 } // namespace scan
 
-inline QWidget* widgetOf(ui::ComponentRef ref) { return ui::Toolkit::instance().find(ref).widget(); }
+inline QWidget* widgetOf(ui::ComponentRef ref) { return ui::qt::widgetOf(ref); }
 
 // Runs events until `done` holds; false after a generous while (a test that fails, not a slow machine).
 inline bool waitUntil(const std::function<bool()>& done)
@@ -59,7 +59,7 @@ inline void runEventsFor(int ms)
 // Opens the device combo box's list and clicks item `index`, as a user picks a device.
 inline void pickDevice(int index)
 {
-    auto* combo = static_cast<QComboBox*>(widgetOf(app::组合框1));
+    auto* combo = static_cast<QComboBox*>(widgetOf(form::组合框1));
     combo->showPopup();
     QAbstractItemView* view = combo->view();
     ASSERT_TRUE(waitUntil([view] { return view->isVisible(); }));
@@ -72,7 +72,7 @@ inline void pickDevice(int index)
 // Clicks item `index` of the instrument list.
 inline void pickInstrument(int index)
 {
-    auto* list = static_cast<QListWidget*>(widgetOf(app::列表框1));
+    auto* list = static_cast<QListWidget*>(widgetOf(form::列表框1));
     QListWidgetItem* item = list->item(index);
     list->scrollToItem(item);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
@@ -81,8 +81,8 @@ inline void pickInstrument(int index)
 // The index of the first device whose name contains `part`; -1 when none does.
 inline int deviceIndex(const std::string& part)
 {
-    for (int i = 0; i < ui::itemCount(app::组合框1); ++i)
-        if (ui::itemText(app::组合框1, i).find(part) != std::string::npos)
+    for (int i = 0; i < ui::itemCount(form::组合框1); ++i)
+        if (ui::itemText(form::组合框1, i).find(part) != std::string::npos)
             return i;
     return -1;
 }
@@ -113,11 +113,11 @@ protected:
     void start()
     {
         loadWindow();
-        ui::setFocus(app::主窗口);
+        ui::setFocus(form::主窗口);
         ASSERT_TRUE(waitUntil([] { return window()->hasFocus(); }));
     }
 
-    static QWidget* window() { return widgetOf(app::主窗口); }
+    static QWidget* window() { return widgetOf(form::主窗口); }
 
     void send(QEvent::Type type, int qtKey, quint32 scanCode, Qt::KeyboardModifiers modifiers, bool autoRepeat,
               unsigned long timestamp)

@@ -1,5 +1,5 @@
 #include "platform/midi/ShortMessage.h"
-#include "platform/midi/Utf8.h"
+#include "platform/text/Utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +64,7 @@ TEST(Utf8, TruncationKeepsWholeCharacters)
         {std::string(27, 'a') + "\xF0\x9F\x8E\xB9" + "x", 31, std::string(27, 'a') + "\xF0\x9F\x8E\xB9"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(midi::truncateUtf8(c.text, c.limit), c.expected) << c.text;
+        EXPECT_EQ(text::truncateUtf8(c.text, c.limit), c.expected) << c.text;
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // Loading a score picture through the open-file dialog into the real picture box.
 
 #include "accompaniment/Transport.h"
-#include "app/FormIds.h"
+#include "form/FormIds.h"
 #include "platform/ui/PictureControl.h"
 #include "platform/ui/Toolkit.h"
 #include "platform/ui/Ui.h"
@@ -49,9 +49,9 @@ protected:
 
     static int framesShown()
     {
-        return static_cast<ui::PictureControl&>(ui::Toolkit::instance().find(app::图片框1)).frameCount();
+        return static_cast<ui::PictureControl&>(ui::Toolkit::instance().find(form::图片框1)).frameCount();
     }
-    static std::string caption() { return ui::readText(app::按钮1, ui::button::Caption); }
+    static std::string caption() { return ui::readText(form::按钮1, ui::button::Caption); }
 
     std::vector<ui::DialogRequest> m_requests;
 };
@@ -84,7 +84,7 @@ TEST_F(ScoreLoading, TheBoxShowsWhatTheBytesHoldAndTheCaptionNamesTheFile)
         scriptDialog(write(c.name, c.bytes));
         score::onLoadScoreClicked();
         EXPECT_EQ(framesShown() > 0, c.shown) << c.name;
-        EXPECT_EQ(ui::readBytes(app::图片框1, ui::picBox::Picture), c.bytes) << c.name;
+        EXPECT_EQ(ui::readBytes(form::图片框1, ui::picBox::Picture), c.bytes) << c.name;
         EXPECT_EQ(caption(), c.name);
     }
     ASSERT_FALSE(m_requests.empty());
@@ -108,7 +108,7 @@ TEST_F(ScoreLoading, AFileThatCannotBeReadEmptiesTheBox)
         scriptDialog(path);
         score::onLoadScoreClicked();
         EXPECT_EQ(framesShown(), 0) << path;
-        EXPECT_TRUE(ui::readBytes(app::图片框1, ui::picBox::Picture).empty());
+        EXPECT_TRUE(ui::readBytes(form::图片框1, ui::picBox::Picture).empty());
     }
     EXPECT_EQ(caption(), m_tempDir.filename().string());
 }

@@ -1,9 +1,10 @@
-// The toolkit's rules on a small window of its own: property clamps, events and their order, focus.
+// What the Qt view shows and delivers on a small window of its own: the thumb, the user's selections,
+// timer ticks, real key events with Tab and Esc, copies among the widgets, pixels, the picture box.
 
-#include "platform/ui/MainWindow.h"
 #include "platform/ui/TimerControl.h"
 #include "platform/ui/Toolkit.h"
 #include "platform/ui/Ui.h"
+#include "platform/ui/qt/QtView.h"
 #include "tests/support/MainWindowFixture.h"
 
 #include <QApplication>
@@ -30,7 +31,7 @@ constexpr ui::ComponentRef kTimer{kWin, 15};
 constexpr ui::ComponentRef kDialog{kWin, 16};
 constexpr ui::ComponentRef kPicture{kWin, 17};
 
-QWidget* widgetOf(ui::ComponentRef ref) { return ui::Toolkit::instance().find(ref).widget(); }
+QWidget* widgetOf(ui::ComponentRef ref) { return ui::qt::widgetOf(ref); }
 
 class ToolkitTest : public ::testing::Test {
 protected:
@@ -89,39 +90,6 @@ protected:
     std::vector<std::string> events;
     bool windowShownWhileCreated = true;
 };
-
-struct PropertyCase {
-    const char* what;
-    ui::ComponentRef ref;
-    int property;
-    int32_t written;
-    int32_t readBack;
-};
-
-TEST_F(ToolkitTest, WritesAreClampedAndReadBack)
-{
-    load();
-    const PropertyCase cases[] = {
-        {"left beyond the limit", kLabel, ui::Left, 40000, 32627},
-        {"left below the limit", kLabel, ui::Left, -40000, -32627},
-        {"negative width", kLabel, ui::Width, -5, 0},
-        {"huge width", kLabel, ui::Width, 99999, 32627},
-        {"gradient-border width below 5", kLabel, ui::label::GradientBorderWidth, 3, 5},
-        {"gradient-border width kept", kLabel, ui::label::GradientBorderWidth, 48, 48},
-        {"gradient mode above 8", kLabel, ui::label::GradientMode, 9, 8},
-        {"gradient mode below 0", kLabel, ui::label::GradientMode, -1, 0},
-        {"slider position above the maximum reads back", kSlider, ui::slider::Position, 150, 150},
-        {"slider position above 32767", kSlider, ui::slider::Position, 65535, 32767},
-        {"slider position below 0", kSlider, ui::slider::Position, -3, 0},
-        {"timer period below 0", kTimer, ui::timer::Period, -5, 0},
-        {"selection in an empty list", kList, ui::listBox::Selected, 0, -1},
-        {"selection in an empty combo box", kCombo, ui::comboBox::Selected, 0, -1},
-    };
-    for (const PropertyCase& c : cases) {
-        ui::writeInt(c.ref, c.property, c.written);
-        EXPECT_EQ(ui::readInt(c.ref, c.property), c.readBack) << c.what;
-    }
-}
 
 TEST_F(ToolkitTest, SliderThumbStaysWithinItsRange)
 {

@@ -1,0 +1,16 @@
+#pragma once
+// Reading a whole file into memory; any thread.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace text {
+
+// The whole content of the regular file at the UTF-8 `path`; nothing when the path is empty, names no
+// regular file (a folder or a pipe would never give an end), cannot be opened or holds more than
+// `maxBytes`. A short read keeps the bytes that were read.
+[[nodiscard]] std::optional<std::vector<uint8_t>> readWholeFile(std::string_view path, uintmax_t maxBytes);
+
+} // namespace text
