@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets everything up and runs every test: the optimised build, then the sanitizer build with the
-# fuzz targets' smoke runs.
+# fuzz targets' smoke runs, and a minute of play on the real program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
@@ -17,4 +17,6 @@ for preset in default asan; do
   echo "=== $preset tests ==="
   ctest --preset "$preset" || status=1
 done
+echo "=== a minute of play on the real program ==="
+bench/soak/soak.sh 60 build/default/app/piano || { rc=$?; [ $rc = 77 ] || status=1; }
 exit $status
