@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets everything up and runs every test: the optimised build (with the sound-server tests), then the
-# sanitizer build with the fuzz targets' smoke runs, then the sound engine's tests under ThreadSanitizer,
-# then the Debian package's install test.
+# sanitizer build with the fuzz targets' smoke runs, a minute of play on the real program, the sound
+# engine's tests under ThreadSanitizer, then the Debian package's install test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
@@ -18,6 +18,8 @@ for preset in default asan; do
   echo "=== $preset tests ==="
   ctest --preset "$preset" || status=1
 done
+echo "=== a minute of play on the real program ==="
+bench/soak/soak.sh 60 build/default/app/piano || { rc=$?; [ $rc = 77 ] || status=1; }
 # Only what runs threads around the audio callback: the audio, MIDI and media engine tests (the preset
 # selects them by label).
 echo "=== tsan build ==="

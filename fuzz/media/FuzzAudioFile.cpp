@@ -1,32 +1,74 @@
-// Opens arbitrary bytes as an audio file the way the engine does (a file on disk, read by its
-// streaming worker) and plays a little of it, before and after a seek.
-#include "platform/media/AudioFilePlayer.h"
-#include "platform/media/AudioFileReader.h"
+// Opens arbitrary bytes as an accompaniment file the way the program does: written to a file on disk
+// whose extension comes from the first byte, opened by the media engine with the device type that
+// extension gives, then measured, played, rendered, sought and closed.
+#include "accompaniment/MediaPlayer.h"
+#include "platform/audio/OfflineOutput.h"
+#include "platform/media/MediaService.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+namespace {
+
+constexpr const char* kExtensions[] = {"mp3", "wav", "mid"};
+constexpr const char* kAlias = "fuzz";
+
+struct Rig {
+    // The sequencer's synths and their SoundFont load once per process, as in the program.
+    audio::OfflineOutput output{44100, 256};
+    std::unique_ptr<media::MediaService> engine = media::createMediaEngine(&output);
+    std::string folder;
+    std::vector<float> frames = std::vector<float>(2 * 2048);
+
+    Rig()
+    {
+        char pattern[] = "/tmp/piano-fuzz-audio-XXXXXX";
+        if (mkdtemp(pattern) == nullptr)
+            std::abort();
+        folder = pattern;
+    }
+    ~Rig()
+    {
+        for (const char* e : kExtensions)
+            std::remove((folder + "/input." + e).c_str());
+        rmdir(folder.c_str());
+    }
+
+    void send(const std::string& command)
+    {
+        std::string reply;
+        (void)engine->sendString(command, reply);
+    }
+};
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string path = "/tmp/piano-fuzz-audio-" + std::to_string(getpid()) + ".mp3";
+    static Rig rig;
+    if (size == 0)
+        return 0;
+    const std::string path = rig.folder + "/input." + kExtensions[data[0] % 3];
     {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+        out.write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));
     }
-    auto reader = media::AudioFileReader::open(path);
-    if (!reader)
+    const std::string_view type = accompaniment::MediaPlayer::deviceTypeFor(accompaniment::MediaPlayer::extensionOf(path));
+    if (rig.engine->open(type, path, kAlias) != 0)
         return 0;
-    media::AudioFilePlayer player(std::move(reader), 44100);
-    std::vector<float> out(2 * 1024);
-    player.play();
-    player.waitUntilBuffered();
-    player.render(out.data(), 1024);
-    player.seek(player.lengthMs() / 2);
-    player.waitUntilBuffered();
-    player.render(out.data(), 1024);
-    std::remove(path.c_str());
+    std::string length;
+    (void)rig.engine->sendString(std::string("status ") + kAlias + " length", length);
+    rig.send(std::string("play ") + kAlias);
+    rig.output.pull(rig.frames.data(), 2048);
+    rig.send(std::string("seek ") + kAlias + " to " + std::to_string(std::atoll(length.c_str()) / 2));
+    rig.send(std::string("play ") + kAlias);
+    rig.output.pull(rig.frames.data(), 2048);
+    rig.send(std::string("seek ") + kAlias + " to end");
+    rig.send(std::string("close ") + kAlias);
     return 0;
 }
