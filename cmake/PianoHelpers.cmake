@@ -1,16 +1,18 @@
 # Small helpers shared by every area's CMakeLists.txt.
 
-# piano_test(NAME SOURCES... LIBS libs... [GUI] [LABELS l...])
-# A GoogleTest executable whose cases are registered one by one with CTest.
+set(PIANO_CORPUS_DIR "${PROJECT_SOURCE_DIR}/../shared/corpus" CACHE PATH "The shared corpus of test files")
+
+# piano_test(NAME SOURCES... LIBS libs... [GUI] [LABELS l...] [FILTER gtest-filter])
+# A GoogleTest executable whose cases are registered one by one with CTest (FILTER: only those cases).
 # GUI tests run under Qt's offscreen platform. Sanitizer options come from the test presets.
 function(piano_test name)
-  cmake_parse_arguments(T "GUI" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "GUI" "FILTER" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   find_package(GTest REQUIRED)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     PIANO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    PIANO_CORPUS_DIR="${PROJECT_SOURCE_DIR}/../shared/corpus")
+    PIANO_CORPUS_DIR="${PIANO_CORPUS_DIR}")
   # One value per property: gtest_discover_tests does not carry lists through.
   set(properties)
   if(T_GUI)
@@ -20,7 +22,11 @@ function(piano_test name)
     list(GET T_LABELS 0 label)
     list(APPEND properties LABELS ${label})
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
+  set(filter)
+  if(T_FILTER)
+    set(filter TEST_FILTER ${T_FILTER})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 ${filter} PROPERTIES ${properties})
 endfunction()
 
 # piano_fuzz(NAME SOURCE LIBS libs... SEEDS dirs... [RUNS n])
