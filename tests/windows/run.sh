@@ -24,6 +24,7 @@ cleanup() {
     WINEPREFIX=$WINEPREFIX wineserver -k 2>/dev/null || true
   fi
   [ -z "$pulse_pid" ] || kill "$pulse_pid" 2>/dev/null || true
+  exec 3>&- 2>/dev/null || true
   wait 2>/dev/null || true
   rm -rf "$work"
 }
@@ -60,8 +61,13 @@ wineserver -p
 $wine64 wineboot -i >/dev/null 2>&1
 cp build/windows/tests/windows/winepianorec.drv "$WINEPREFIX/drive_c/windows/system32/"
 $wine64 reg add 'HKCU\Software\Wine\Drivers' /v Audio /d pianorec /f >/dev/null 2>&1
-# The same for the services that the multimedia library starts on first use (plug and play): a first
-# MCI open, of a file that is not there, starts them now.
+# Wine ends its services when the last program ends and starts them again with the next one, so each
+# test program would start them anew, and they too would inherit the pipe. A program kept waiting for
+# the whole run keeps them up; a first MCI open, of a file that is not there, starts the ones that the
+# multimedia library asks for (plug and play).
+mkfifo "$work/keep"
+exec 3<>"$work/keep"
+$wine64 cmd <"$work/keep" >/dev/null 2>&1 &
 $wine64 build/windows/tests/windows/mci_play.exe waveaudio 'Z:\nothing.wav' 0 0 0 >/dev/null 2>&1 || true
 echo "wine prefix: $((SECONDS - t)) s"
 
