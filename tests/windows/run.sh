@@ -11,11 +11,26 @@ start=$SECONDS
 tools/build-windows.sh
 echo "windows build: $((SECONDS - start)) s"
 
-# Reference data that needs Linux tools, made first: the Linux build's pictures.
+# Reference data that needs Linux tools, made first: pictures that ImageMagick makes (a JPEG that the
+# decoder scales down for the box, progressive, grey and CMYK ones, an animation), and what the Linux
+# build's decoders, checked against ImageMagick, make of them and of the corpus.
+reference=build/windows/reference
+made=$reference/made
+if [ ! -f "$made/done" ]; then
+  rm -rf "$made"
+  mkdir -p "$made"
+  convert -size 4032x3024 gradient:red-blue -quality 80 "$made/scaled.jpg"
+  convert rose: -resize 1200x900! -interlace JPEG "$made/progressive.jpg"
+  convert logo: -colorspace Gray "$made/grey.jpg"
+  convert rose: -colorspace CMYK "$made/cmyk.jpg"
+  convert rose: -type palette BMP3:"$made/palette.bmp"
+  convert -delay 20 -size 64x48 xc:red xc:blue -loop 3 "$made/animation.gif"
+  touch "$made/done"
+fi
 corpus=$(cmake -L -N build/windows 2>/dev/null | sed -n 's/^PIANO_CORPUS_DIR:PATH=//p')
 tools/build.sh default picture_digest >/dev/null
-mkdir -p build/windows/reference
-build/default/tests/windows/picture_digest "$corpus" >build/windows/reference/picture-digests.txt
+build/default/tests/windows/picture_digest "$corpus" >"$reference/corpus-digests.txt"
+build/default/tests/windows/picture_digest "$made" >"$reference/made-digests.txt"
 
 work=$(mktemp -d /tmp/piano-wine-XXXXXX)
 pulse_pid=
