@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets everything up and runs every test: the optimised build, then the sanitizer build with the
-# fuzz targets' smoke runs.
+# fuzz targets' smoke runs, then the Windows build's tests under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
@@ -17,4 +17,6 @@ for preset in default asan; do
   echo "=== $preset tests ==="
   ctest --preset "$preset" || status=1
 done
+echo "=== windows build and tests under Wine ==="
+tests/windows/run.sh || status=1
 exit $status
