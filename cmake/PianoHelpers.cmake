@@ -1,12 +1,15 @@
 # Small helpers shared by every area's CMakeLists.txt.
 
-# piano_test(NAME SOURCES... LIBS libs... [GUI] [GUARD_C_ALLOCATOR | OWN_ALLOCATOR] [LABELS l...])
-# A GoogleTest executable whose cases are registered one by one with CTest. It carries the allocation
-# guard (operator new or delete inside an audio callback fails the test; with GUARD_C_ALLOCATOR malloc
-# and its family too) unless it replaces the allocator itself.
+set(PIANO_CORPUS_DIR "${PROJECT_SOURCE_DIR}/../shared/corpus" CACHE PATH "The shared corpus of test files")
+
+# piano_test(NAME SOURCES... LIBS libs... [GUI] [GUARD_C_ALLOCATOR | OWN_ALLOCATOR] [LABELS l...]
+#            [FILTER gtest-filter])
+# A GoogleTest executable whose cases are registered one by one with CTest (FILTER: only those cases).
+# It carries the allocation guard (operator new or delete inside an audio callback fails the test; with
+# GUARD_C_ALLOCATOR malloc and its family too) unless it replaces the allocator itself.
 # GUI tests run under Qt's offscreen platform. Sanitizer options come from the test presets.
 function(piano_test name)
-  cmake_parse_arguments(T "GUI;OWN_ALLOCATOR;GUARD_C_ALLOCATOR" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "GUI;OWN_ALLOCATOR;GUARD_C_ALLOCATOR" "FILTER" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   find_package(GTest REQUIRED)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
@@ -17,7 +20,7 @@ function(piano_test name)
   endif()
   target_compile_definitions(${name} PRIVATE
     PIANO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    PIANO_CORPUS_DIR="${PROJECT_SOURCE_DIR}/../shared/corpus")
+    PIANO_CORPUS_DIR="${PIANO_CORPUS_DIR}")
   # One value per property: gtest_discover_tests does not carry lists through.
   set(properties)
   if(T_GUI)
@@ -27,7 +30,11 @@ function(piano_test name)
     list(GET T_LABELS 0 label)
     list(APPEND properties LABELS ${label})
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
+  set(filter)
+  if(T_FILTER)
+    set(filter TEST_FILTER ${T_FILTER})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 ${filter} PROPERTIES ${properties})
 endfunction()
 
 # piano_fuzz(NAME SOURCE LIBS libs... SEEDS dirs... [RUNS n])

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets everything up and runs every test: the optimised build (with the sound-server tests), then the
 # sanitizer build with the fuzz targets' smoke runs, a minute of play on the real program, the sound
-# engine's tests under ThreadSanitizer, then the Debian package's install test.
+# engine's tests under ThreadSanitizer, the Windows build's tests under Wine, then the Debian package's
+# install test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
@@ -27,6 +28,8 @@ tools/build.sh tsan audio_tests audio_soundfont_test midi_tests media_engine_tes
   media_shared_soundfont_test
 echo "=== tsan tests ==="
 ctest --preset tsan || status=1
+echo "=== windows build and tests under Wine ==="
+tests/windows/run.sh || status=1
 # The Debian package: built, checked by lintian, installed with apt, started from its menu entry, purged.
 echo "=== package ==="
 if tools/package.sh; then

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -42,11 +43,16 @@ inline bool run(const std::string& command)
 // A fresh folder for the files a test makes, removed with the object.
 class TempDir {
 public:
+    // A name no one holds yet, made with the standard library alone so that the Windows build has it too.
     TempDir()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "piano-picture-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr)
-            m_path = pattern;
+        std::random_device random;
+        for (int attempt = 0; attempt < 100 && m_path.empty(); ++attempt) {
+            const auto candidate = std::filesystem::temp_directory_path() / ("piano-picture-" + std::to_string(random()));
+            std::error_code error;
+            if (std::filesystem::create_directory(candidate, error))
+                m_path = candidate;
+        }
     }
     ~TempDir()
     {

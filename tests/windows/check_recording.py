@@ -1,0 +1,67 @@
+#!/usr/bin/env python3
+"""Checks a recording of a tone that was played, paused and resumed: it must hold sound at the tone's
+pitch and level, then a silence of about the pause, then sound again, and nothing between.
+
+Usage: check_recording.py RAW RATE FREQUENCY NAME   (RAW: mono signed 16-bit little-endian)
+"""
+import array
+import math
+import sys
+
+WINDOW_MS = 50
+SOUND_DB = -40.0          # a window above this holds sound
+PAUSE_MIN_MS = 1000       # the pause is 1500 ms; the sound server's buffering may shorten what we see
+EXPECTED_DB = -9.0        # a sine at -6 dBFS peak has an RMS of -9 dBFS
+LEVEL_TOLERANCE_DB = 3.0
+PITCH_TOLERANCE = 0.02
+
+
+def main():
+    path, rate, frequency, name = sys.argv[1], int(sys.argv[2]), float(sys.argv[3]), sys.argv[4]
+    samples = array.array("h")
+    with open(path, "rb") as f:
+        samples.frombytes(f.read())
+    if sys.byteorder != "little":
+        samples.byteswap()
+    n = rate * WINDOW_MS // 1000
+    windows = [samples[i:i + n] for i in range(0, len(samples) - n + 1, n)]
+
+    def level(w):
+        rms = math.sqrt(sum(x * x for x in w) / len(w)) / 32768.0
+        return 20 * math.log10(rms) if rms > 0 else -200.0
+
+    loud = [level(w) > SOUND_DB for w in windows]
+    # Runs of sound and silence, in windows.
+    runs = []  # [is sound, length, first window]
+    for index, flag in enumerate(loud):
+        if runs and runs[-1][0] == flag:
+            runs[-1][1] += 1
+        else:
+            runs.append([flag, 1, index])
+    while runs and not runs[0][0]:
+        runs.pop(0)
+    while runs and not runs[-1][0]:
+        runs.pop()
+    shape = " ".join(("sound" if f else "silence") + f" {c * WINDOW_MS} ms" for f, c, _ in runs)
+    failures = []
+    if len(runs) != 3 or runs[1][1] * WINDOW_MS < PAUSE_MIN_MS:
+        failures.append(f"expected sound, a pause of at least {PAUSE_MIN_MS} ms, sound; got: {shape or 'silence'}")
+    else:
+        first = [x for w in windows[runs[0][2]:runs[0][2] + runs[0][1]] for x in w]
+        # The middle of the first sound, away from its edges.
+        middle = first[len(first) // 4: 3 * len(first) // 4]
+        db = level(middle)
+        crossings = sum(1 for a, b in zip(middle, middle[1:]) if a < 0 <= b)
+        pitch = crossings * rate / len(middle)
+        if abs(db - EXPECTED_DB) > LEVEL_TOLERANCE_DB:
+            failures.append(f"level {db:.1f} dBFS, expected {EXPECTED_DB} +- {LEVEL_TOLERANCE_DB}")
+        if abs(pitch - frequency) > frequency * PITCH_TOLERANCE:
+            failures.append(f"pitch {pitch:.1f} Hz, expected {frequency}")
+        print(f"{name}: {shape}; level {db:.1f} dBFS, pitch {pitch:.1f} Hz")
+    for failure in failures:
+        print(f"FAIL {name}: {failure}")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# Builds the Windows program and runs its tests under Wine: the cross-built tests through ctest with
+# wine64 as its emulator, then the sound of the MCI service recorded from a private PulseAudio server.
+# Everything it starts (Wine prefix, wineserver, PulseAudio) is private to this run and goes with it.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+root=$PWD
+wine64=/usr/lib/wine/wine64
+
+start=$SECONDS
+tools/build-windows.sh
+echo "windows build: $((SECONDS - start)) s"
+
+# Reference data that needs Linux tools, made first: pictures that ImageMagick makes (a JPEG that the
+# decoder scales down for the box, progressive, grey and CMYK ones, an animation), and what the Linux
+# build's decoders, checked against ImageMagick, make of them and of the corpus.
+reference=build/windows/reference
+made=$reference/made
+if [ ! -f "$made/done" ]; then
+  rm -rf "$made"
+  mkdir -p "$made"
+  convert -size 4032x3024 gradient:red-blue -quality 80 "$made/scaled.jpg"
+  convert rose: -resize 1200x900! -interlace JPEG "$made/progressive.jpg"
+  convert logo: -colorspace Gray "$made/grey.jpg"
+  convert rose: -colorspace CMYK "$made/cmyk.jpg"
+  convert rose: -type palette BMP3:"$made/palette.bmp"
+  convert -delay 20 -size 64x48 xc:red xc:blue -loop 3 "$made/animation.gif"
+  touch "$made/done"
+fi
+corpus=$(cmake -L -N build/windows 2>/dev/null | sed -n 's/^PIANO_CORPUS_DIR:PATH=//p')
+tools/build.sh default picture_digest >/dev/null
+build/default/tests/windows/picture_digest "$corpus" >"$reference/corpus-digests.txt"
+build/default/tests/windows/picture_digest "$made" >"$reference/made-digests.txt"
+
+work=$(mktemp -d /tmp/piano-wine-XXXXXX)
+pulse_pid=
+cleanup() {
+  if [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ]; then
+    WINEPREFIX=$WINEPREFIX wineserver -k 2>/dev/null || true
+  fi
+  [ -z "$pulse_pid" ] || kill "$pulse_pid" 2>/dev/null || true
+  exec 3>&- 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The files the MCI tests play: 3 s of a tone each, a wav and an mp3, and text under a sound file's name.
+media=$work/media
+mkdir -p "$media"
+sox -n -r 44100 -c 2 -b 16 "$media/tone440.wav" synth 3 sine 440 gain -6
+sox -n -r 44100 -c 2 -b 16 "$work/tone660.wav" synth 3 sine 660 gain -6
+lame --quiet -b 192 "$work/tone660.wav" "$media/tone660.mp3"
+echo "this is not a sound file" >"$media/not-audio.wav"
+winpath() { echo "Z:${1//\//\\}"; }
+
+# A sound server of our own with a null sink at 48 kHz, whose monitor the recording reads.
+export XDG_RUNTIME_DIR=$work/run
+mkdir -p "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+pulseaudio -n --daemonize=no --exit-idle-time=-1 --disable-shm=yes \
+  -L "module-null-sink sink_name=t rate=48000" -L module-native-protocol-unix >"$work/pulse.log" 2>&1 &
+pulse_pid=$!
+for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+pactl info >/dev/null
+
+# A throw-away Wine prefix whose audio driver is the recording MIDI driver (sound handed on to PulseAudio).
+export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEARCH=win64
+# No Mono or Gecko: nothing here needs them, and Wine would offer to download them.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+t=$SECONDS
+# One wineserver for the whole run, started before ctest: otherwise the first Wine process's helpers
+# inherit ctest's output pipe and ctest waits for them until its timeout.
+mkdir -p "$WINEPREFIX"
+wineserver -p
+$wine64 wineboot -i >/dev/null 2>&1
+cp build/windows/tests/windows/winepianorec.drv "$WINEPREFIX/drive_c/windows/system32/"
+$wine64 reg add 'HKCU\Software\Wine\Drivers' /v Audio /d pianorec /f >/dev/null 2>&1
+# Wine ends its services when the last program ends and starts them again with the next one, so each
+# test program would start them anew, and they too would inherit the pipe. A program kept waiting for
+# the whole run keeps them up; a first MCI open, of a file that is not there, starts the ones that the
+# multimedia library asks for (plug and play).
+mkfifo "$work/keep"
+exec 3<>"$work/keep"
+$wine64 cmd <"$work/keep" >/dev/null 2>&1 &
+$wine64 build/windows/tests/windows/mci_play.exe waveaudio 'Z:\nothing.wav' 0 0 0 >/dev/null 2>&1 || true
+echo "wine prefix: $((SECONDS - t)) s"
+
+export PIANO_MIDI_RECORD
+PIANO_MIDI_RECORD=$(winpath "$work/midi-record.txt")
+export PIANO_MEDIA_DIR
+PIANO_MEDIA_DIR=$(winpath "$media")
+status=0
+t=$SECONDS
+ctest --preset windows || status=1
+echo "windows tests: $((SECONDS - t)) s"
+
+# The sound itself: each file played for 1.5 s, paused for 1.5 s, resumed for 1 s, recorded from the
+# null sink's monitor and checked for level, pitch and the silence of the pause.
+t=$SECONDS
+for file in tone440.wav:waveaudio:440 tone660.mp3:MPEGvideo:660; do
+  IFS=: read -r name type frequency <<<"$file"
+  raw=$work/${name%.*}.raw
+  parec --latency-msec=200 -d t.monitor --format=s16le --rate=48000 --channels=1 --raw "$raw" &
+  recorder=$!
+  sleep 0.5
+  if ! $wine64 build/windows/tests/windows/mci_play.exe "$type" "$(winpath "$media/$name")" 1500 1500 1000; then
+    echo "FAIL: mci_play $name" >&2
+    status=1
+  fi
+  sleep 0.5
+  kill -INT "$recorder"
+  wait "$recorder" || true
+  python3 tests/windows/check_recording.py "$raw" 48000 "$frequency" "$name" || status=1
+done
+echo "windows sound: $((SECONDS - t)) s"
+exit $status
