@@ -201,7 +201,10 @@ bool BuiltinSynth::post(std::uint32_t shortMessage)
         if (programChange || reset)
             return true;
     }
-    return m_ring.push(shortMessage);
+    if (!m_ring.push(shortMessage))
+        return false;
+    m_output.wake();
+    return true;
 }
 
 template <typename Work>

@@ -68,11 +68,13 @@ public:
 
     void render(float* out, int frames) noexcept override;
 
-    // GUI thread; for tests and benchmarks. The presets pinned now, and whether the audio thread found
-    // the synthesizer silent at its last block (and so rendered nothing).
+    // Whether the audio thread found the synthesizer silent at its last block (and so rendered nothing).
+    // The output may then pause its stream: post() wakes it with the next note.
+    [[nodiscard]] bool idle() const noexcept override { return m_idle.load(std::memory_order_relaxed); }
+
+    // GUI thread; for tests and benchmarks. The presets pinned now.
     [[nodiscard]] std::size_t pinnedPresetCount() const;
     [[nodiscard]] bool pinned(int bank, int program) const;
-    [[nodiscard]] bool idle() const { return m_idle.load(std::memory_order_relaxed); }
 
 private:
     // A preset left by a program change, kept pinned while voices it started may still sound: those are

@@ -3,10 +3,10 @@
 
 #include "accompaniment/MediaPlayer.h"
 #include "accompaniment/Transport.h"
-#include "app/FormIds.h"
+#include "form/FormIds.h"
 #include "app/StartUp.h"
 #include "platform/audio/OfflineOutput.h"
-#include "platform/ui/Toolkit.h"
+#include "platform/ui/qt/QtView.h"
 #include "resources/Resources.h"
 #include "tests/support/MainWindowFixture.h"
 
@@ -66,7 +66,7 @@ protected:
         return std::sqrt(sum / (double(blocks) * kBuffer * 2));
     }
 
-    bool windowShown() { return ui::Toolkit::instance().find(app::主窗口).widget()->isVisible(); }
+    bool windowShown() { return ui::qt::widgetOf(form::主窗口)->isVisible(); }
 
     audio::OfflineOutput m_output{kRate, kBuffer};
     bool m_mounted = false;
