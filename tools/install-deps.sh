@@ -17,7 +17,7 @@ packages=(
   # pictures and stored data
   libjpeg-dev libgif-dev libpng-dev zlib1g-dev
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev python3
   # test peers
   xvfb xdotool x11-utils imagemagick netpbm sox libclang-rt-14-dev procps
 )
