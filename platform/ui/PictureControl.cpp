@@ -20,6 +20,9 @@ void PictureControl::writeBytes(int property, const std::vector<uint8_t>& bytes)
         return;
     }
     // The old picture goes first, so that it and the new one are never held at once.
+    if (m_animation.running())
+        view().setTimer(ref(), 0);
+    m_animation = {};
     view().showPicture(ref(), picture::Picture{});
     m_frameCount = 0;
     m_bytes = bytes;
@@ -28,7 +31,25 @@ void PictureControl::writeBytes(int property, const std::vector<uint8_t>& bytes)
     const Rect box = place();
     picture::Picture decoded = picture::decode(m_bytes, box.width, box.height);
     m_frameCount = static_cast<int>(decoded.frames.size());
+    if (m_desc.animate) {
+        std::vector<int> delays;
+        for (const picture::Frame& f : decoded.frames)
+            delays.push_back(f.delayMs);
+        m_animation = Animation(std::move(delays), decoded.loopCount);
+    }
     view().showPicture(ref(), std::move(decoded));
+    if (m_animation.running())
+        view().setTimer(ref(), m_animation.delayMs());
+}
+
+void PictureControl::tick()
+{
+    if (!m_animation.advance()) {
+        view().setTimer(ref(), 0);
+        return;
+    }
+    view().showFrame(ref(), m_animation.frame());
+    view().setTimer(ref(), m_animation.delayMs());
 }
 
 } // namespace ui

@@ -40,6 +40,7 @@ public:
     void selectItem(ComponentRef, int) override {}
     void setSliderThumb(ComponentRef, int) override {}
     void showPicture(ComponentRef, picture::Picture&&) override {}
+    void showFrame(ComponentRef, size_t) override {}
     void setTimer(ComponentRef, int) override {}
     void setFocus(ComponentRef) override {}
     std::optional<std::string> openFileDialog(int32_t, const FileDialogRequest&) override { return std::nullopt; }

@@ -3,6 +3,7 @@
 #include "platform/ui/DialogControl.h"
 #include "platform/ui/LabelControl.h"
 #include "platform/ui/ListControl.h"
+#include "platform/ui/PictureControl.h"
 #include "platform/ui/SliderControl.h"
 #include "platform/ui/Toolkit.h"
 #include "platform/ui/View.h"
@@ -128,9 +129,13 @@ void leftReleased(ComponentRef ref, int x, int y, int modifiers)
         handler(static_cast<uint16_t>(x), static_cast<uint16_t>(y), modifiers);
 }
 
-void timerTick(ComponentRef timer)
+void timerTick(ComponentRef timerOrPicture)
 {
-    if (const Control* c = controlOf<Control>(timer, Kind::Timer))
+    if (PictureControl* box = controlOf<PictureControl>(timerOrPicture, Kind::PicBox)) {
+        box->tick();
+        return;
+    }
+    if (const Control* c = controlOf<Control>(timerOrPicture, Kind::Timer))
         if (const ClickHandler handler = c->desc().onTick)
             handler();
 }

@@ -88,11 +88,13 @@ public:
     virtual void selectItem(ComponentRef ref, int index) = 0;              // -1: nothing selected
     // Moves the slider's thumb (already within its range); reports no input::sliderMoved.
     virtual void setSliderThumb(ComponentRef ref, int position) = 0;
-    // The picture box drops what it showed and shows `picture` stretched to the box, animating its
-    // frames by their delays `picture.loopCount` times (0: forever) when the box animates. An empty
-    // picture leaves only the box's background.
+    // The picture box drops what it showed and shows the first frame of `picture` stretched to the
+    // box; an empty picture leaves only the box's background. The view keeps the frames: the core
+    // animates them with showFrame, timed by setTimer on the box's own reference.
     virtual void showPicture(ComponentRef ref, picture::Picture&& picture) = 0;
-    // Stops the timer and, for a period above 0, starts it again: input::timerTick once per period.
+    virtual void showFrame(ComponentRef ref, size_t frame) = 0;
+    // Stops the timer of a timer control or picture box and, for a period above 0, starts it again:
+    // input::timerTick once per period.
     virtual void setTimer(ComponentRef ref, int periodMs) = 0;
     // Gives the keyboard focus to the control, or to the window itself for its own component.
     virtual void setFocus(ComponentRef ref) = 0;
@@ -133,7 +135,7 @@ void sliderMoved(ComponentRef slider, int position);
 // The left button was released over a label, shape box or slider that reports releases; x and y in its
 // client coordinates. A view calls this before the control handles the release itself.
 void leftReleased(ComponentRef ref, int x, int y, int modifiers);
-void timerTick(ComponentRef timer);
+void timerTick(ComponentRef timerOrPicture);
 
 LabelFace labelFace(ComponentRef label);
 ShapeFace shapeFace(ComponentRef shape);

@@ -1,6 +1,7 @@
 // The toolkit core's rules with no display and no window system: a recording view stands where a
 // platform's view would be, and the test reports input as a view does.
 
+#include "platform/ui/Animation.h"
 #include "platform/ui/TimerControl.h"
 #include "platform/ui/Toolkit.h"
 #include "platform/ui/Ui.h"
@@ -8,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -70,6 +74,7 @@ public:
     void selectItem(ui::ComponentRef ref, int index) override { calls.push_back("select " + id(ref) + " " + std::to_string(index)); }
     void setSliderThumb(ui::ComponentRef, int position) override { calls.push_back("thumb " + std::to_string(position)); }
     void showPicture(ui::ComponentRef, picture::Picture&& picture) override { pictureFrames = int(picture.frames.size()); }
+    void showFrame(ui::ComponentRef, size_t frame) override { calls.push_back("frame " + std::to_string(frame)); }
     void setTimer(ui::ComponentRef, int periodMs) override { calls.push_back("timer " + std::to_string(periodMs)); }
     void setFocus(ui::ComponentRef ref) override
     {
@@ -453,6 +458,61 @@ TEST_F(Core, PictureBoxDecodesByContentAndDropsTheOldPictureFirst)
     ui::writeBytes(kPicture, ui::picBox::Picture, png);
     EXPECT_EQ(view.pictureFrames, 0);
     EXPECT_EQ(ui::readBytes(kPicture, ui::picBox::Picture), png) << "the bytes are kept as written";
+}
+
+TEST_F(Core, PictureBoxAnimatesItsFramesByTheirDelays)
+{
+    load();
+    std::ifstream in(std::filesystem::path(PIANO_CORPUS_DIR) / "gif/pygif-test-suite/animation-speed.gif", std::ios::binary);
+    const std::vector<uint8_t> gif{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const picture::Picture decoded = picture::decode(gif);
+    ASSERT_EQ(decoded.frames.size(), 4u);
+    ASSERT_EQ(decoded.loopCount, 0) << "forever";
+    const auto delay = [&](size_t frame) { return std::to_string(std::max(decoded.frames[frame].delayMs, 20)); };
+
+    view.calls.clear();
+    ui::writeBytes(kPicture, ui::picBox::Picture, gif);
+    std::vector<std::string> expected{"timer " + delay(0)};
+    for (size_t step = 1; step <= 5; ++step) {
+        ui::input::timerTick(kPicture);
+        expected.push_back("frame " + std::to_string(step % 4));
+        expected.push_back("timer " + delay(step % 4));
+    }
+    EXPECT_EQ(view.calls, expected);
+
+    view.calls.clear();
+    ui::writeBytes(kPicture, ui::picBox::Picture, {});
+    EXPECT_EQ(view.calls, (std::vector<std::string>{"timer 0"})) << "a new picture stops the old one's clock";
+}
+
+// Frames in turn, round again while passes are left, ending on the last frame.
+TEST(Animation, StepsThroughItsPassesAndEndsOnTheLastFrame)
+{
+    struct Case {
+        const char* what;
+        std::vector<int> delays;
+        int loopCount;
+        std::vector<size_t> frames;   // the frame after each advance that succeeds
+    };
+    const Case cases[] = {
+        {"two passes", {10, 0, 30}, 2, {1, 2, 0, 1, 2}},
+        {"one pass", {10, 0, 30}, 1, {1, 2}},
+        {"a still does not animate", {10}, 0, {}},
+    };
+    for (const Case& c : cases) {
+        ui::Animation animation(c.delays, c.loopCount);
+        std::vector<size_t> frames;
+        while (animation.advance() && frames.size() < 20)
+            frames.push_back(animation.frame());
+        EXPECT_EQ(frames, c.frames) << c.what;
+        EXPECT_FALSE(animation.running()) << c.what;
+        EXPECT_EQ(animation.frame(), c.frames.empty() ? 0 : c.delays.size() - 1) << c.what;
+    }
+    ui::Animation forever({10, 0, 30}, 0);
+    for (int i = 0; i < 100; ++i)
+        ASSERT_TRUE(forever.advance());
+    EXPECT_EQ(forever.frame(), 100u % 3);
+    EXPECT_EQ(ui::Animation({10, 0, 30}, 0).delayMs(), 20) << "short delays are stretched";
 }
 
 } // namespace

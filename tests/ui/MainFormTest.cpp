@@ -94,9 +94,10 @@ TEST_F(MainForm, WindowIconIsTheStoredIconDecodedByTheProgramsOwnDecoder)
             const QColor want = QColor::fromRgba(frame.pixels[size_t(y * frame.width + x)]);
             const QColor got = QColor::fromRgba(shown.pixel(x, y));
             EXPECT_EQ(got.alpha(), want.alpha()) << x << "," << y;
-            if (want.alpha() > 0)
+            if (want.alpha() > 0) {
                 EXPECT_LE(std::abs(got.red() - want.red()) + std::abs(got.green() - want.green()) +
                               std::abs(got.blue() - want.blue()), 6) << x << "," << y;
+            }
         }
 }
 

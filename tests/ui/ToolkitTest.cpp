@@ -8,6 +8,7 @@
 #include "tests/support/MainWindowFixture.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QComboBox>
 #include <QListWidget>
 #include <QSlider>
@@ -15,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -251,6 +255,21 @@ TEST_F(ToolkitTest, PictureBoxShowsOnlyWhatDecodes)
     EXPECT_EQ(ui::readBytes(kPicture, ui::picBox::Picture), png) << "the bytes are kept as written";
     const auto shown = widgetOf(kPicture)->grab().toImage();
     EXPECT_EQ(shown.pixelColor(30, 15), QColor(240, 240, 240)) << "an empty box shows its background";
+}
+
+TEST_F(ToolkitTest, PictureBoxAnimatesOnItsOwn)
+{
+    load();
+    ui::writeInt(kPicture, ui::Visible, 1);
+    std::ifstream in(std::filesystem::path(PIANO_CORPUS_DIR) / "gif/pygif-test-suite/animation.gif", std::ios::binary);
+    ui::writeBytes(kPicture, ui::picBox::Picture, {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
+    QWidget* box = widgetOf(kPicture);
+    const QImage first = box->grab().toImage();
+    QElapsedTimer clock;
+    clock.start();
+    while (box->grab().toImage() == first && clock.elapsed() < 10000)
+        QTest::qWait(20);
+    EXPECT_NE(box->grab().toImage(), first) << "the next frame shows after the first one's delay";
 }
 
 } // namespace

@@ -2,64 +2,43 @@
 
 #include <QPainter>
 
-#include <algorithm>
-
 namespace ui::qt {
 
-PictureWidget::PictureWidget(QWidget* parent, Colour background, bool animate)
-    : QWidget(parent), m_background(background.r, background.g, background.b), m_animate(animate)
+PictureWidget::PictureWidget(QWidget* parent, Colour background)
+    : QWidget(parent), m_background(background.r, background.g, background.b)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    m_timer.setSingleShot(true);
-    QObject::connect(&m_timer, &QTimer::timeout, this, [this] { advance(); });
 }
 
 void PictureWidget::show(picture::Picture&& picture)
 {
-    m_timer.stop();
     m_frames.clear();   // the old picture goes before the new one is taken in
     for (picture::Frame& f : picture.frames) {
         auto* pixels = new std::vector<uint32_t>(std::move(f.pixels));
-        QImage image(reinterpret_cast<uchar*>(pixels->data()), f.width, f.height,
-                     static_cast<qsizetype>(f.width) * 4, QImage::Format_ARGB32,
-                     [](void* held) { delete static_cast<std::vector<uint32_t>*>(held); }, pixels);
-        m_frames.push_back({std::move(image), f.delayMs});
+        m_frames.emplace_back(reinterpret_cast<uchar*>(pixels->data()), f.width, f.height,
+                              static_cast<qsizetype>(f.width) * 4, QImage::Format_ARGB32,
+                              [](void* held) { delete static_cast<std::vector<uint32_t>*>(held); }, pixels);
     }
-    const int loopCount = picture.loopCount;
     m_current = 0;
-    m_loopsLeft = loopCount == 0 ? -1 : loopCount - 1;   // passes after the first
-    if (m_animate && m_frames.size() > 1)
-        m_timer.start(std::max(m_frames.front().delayMs, 20));
     update();
 }
 
-void PictureWidget::advance()
+void PictureWidget::showFrame(size_t frame)
 {
-    if (m_frames.size() < 2)
-        return;
-    if (++m_current == m_frames.size()) {
-        if (m_loopsLeft == 0) {
-            m_current = m_frames.size() - 1;   // the animation ends on its last frame
-            return;
-        }
-        if (m_loopsLeft > 0)
-            --m_loopsLeft;
-        m_current = 0;
+    if (frame < m_frames.size() && frame != m_current) {
+        m_current = frame;
+        update();
     }
-    m_timer.start(std::max(m_frames[m_current].delayMs, 20));
-    update();
 }
 
 void PictureWidget::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    if (m_frames.empty()) {
-        painter.fillRect(rect(), m_background);
+    painter.fillRect(rect(), m_background);   // the whole box when empty, under transparent pixels otherwise
+    if (m_frames.empty())
         return;
-    }
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.fillRect(rect(), m_background);   // under transparent pixels
-    painter.drawImage(rect(), m_frames[m_current].image);
+    painter.drawImage(rect(), m_frames[m_current]);
 }
 
 } // namespace ui::qt

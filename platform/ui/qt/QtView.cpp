@@ -222,7 +222,7 @@ void QtView::createControl(ComponentRef ref, const ControlDesc& desc)
     case Kind::ComboBox: made = makeList(parent, ref, desc); break;
     case Kind::SliderBar: made = makeSlider(parent, ref, desc); break;
     case Kind::ShapeBox: made = new ShapeWidget(parent, ref, reportsRelease); break;
-    case Kind::PicBox: made = new PictureWidget(parent, desc.background.value_or(kButtonFace), desc.animate); break;
+    case Kind::PicBox: made = new PictureWidget(parent, desc.background.value_or(kButtonFace)); break;
     default: return;
     }
     made->hide();
@@ -320,6 +320,12 @@ void QtView::showPicture(ComponentRef ref, picture::Picture&& picture)
 {
     if (auto* box = dynamic_cast<PictureWidget*>(widget(ref)))
         box->show(std::move(picture));
+}
+
+void QtView::showFrame(ComponentRef ref, size_t frame)
+{
+    if (auto* box = dynamic_cast<PictureWidget*>(widget(ref)))
+        box->showFrame(frame);
 }
 
 void QtView::setTimer(ComponentRef ref, int periodMs)
