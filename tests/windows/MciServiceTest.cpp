@@ -3,11 +3,11 @@
 // recording on the Linux side; here: opens, lengths, positions, modes and error codes.
 
 #include "platform/media/mci/MciService.h"
+#include "tests/windows/WineEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -16,11 +16,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string mediaFile(const char* name)
-{
-    const char* dir = std::getenv("PIANO_MEDIA_DIR");
-    return dir == nullptr ? std::string() : std::string(dir) + "\\" + name;
-}
+using wine_test::mediaFile;
 
 long replyNumber(MciService& mci, const std::string& command)
 {
@@ -53,7 +49,7 @@ class MciServiceTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (std::getenv("PIANO_MEDIA_DIR") == nullptr)
+        if (!wine_test::haveMediaFiles())
             GTEST_SKIP() << "needs the sound server and files that tests/windows/run.sh prepares";
     }
 };
