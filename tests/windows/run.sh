@@ -4,10 +4,10 @@
 # Everything it starts (Wine prefix, wineserver, PulseAudio) is private to this run and goes with it.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-root=$PWD
 wine64=/usr/lib/wine/wine64
 
 start=$SECONDS
+tools/install-deps.sh
 tools/build-windows.sh
 echo "windows build: $((SECONDS - start)) s"
 
@@ -39,7 +39,7 @@ cleanup() {
     WINEPREFIX=$WINEPREFIX wineserver -k 2>/dev/null || true
   fi
   [ -z "$pulse_pid" ] || kill "$pulse_pid" 2>/dev/null || true
-  exec 3>&- 2>/dev/null || true
+  exec 3>&-
   wait 2>/dev/null || true
   rm -rf "$work"
 }
