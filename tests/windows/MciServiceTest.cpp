@@ -115,6 +115,17 @@ TEST_F(MciServiceTest, AFileItCannotOpenGivesAnErrorCodeAndLeavesNothingOpen)
     }
 }
 
+// Paths are UTF-8 inside and UTF-16 at MCI's edge. (Wine's wave device turns the name into the ANSI code
+// page before it opens the file, so under Wine this needs code page 936, as on a Chinese Windows.)
+TEST_F(MciServiceTest, AFileWithAChineseNameOpens)
+{
+    MciService mci;
+    const uint32_t opened = mci.open("waveaudio", mediaFile("苍海一声笑 伴奏.wav"), "chinese");
+    ASSERT_EQ(opened, 0u) << MciService::errorText(opened);
+    EXPECT_EQ(replyText(mci, "set chinese time format milliseconds"), "");
+    EXPECT_EQ(replyNumber(mci, "status chinese length"), 3000);
+}
+
 TEST_F(MciServiceTest, TheServiceClosesWhatItOpenedWhenItGoes)
 {
     {

@@ -45,12 +45,14 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The files the MCI tests play: 3 s of a tone each, a wav and an mp3, and text under a sound file's name.
+# The files the MCI tests play: 3 s of a tone each, a wav (also under a Chinese name) and an mp3, and
+# text under a sound file's name.
 media=$work/media
 mkdir -p "$media"
 sox -n -r 44100 -c 2 -b 16 "$media/tone440.wav" synth 3 sine 440 gain -6
 sox -n -r 44100 -c 2 -b 16 "$work/tone660.wav" synth 3 sine 660 gain -6
 lame --quiet -b 192 "$work/tone660.wav" "$media/tone660.mp3"
+cp "$media/tone440.wav" "$media/苍海一声笑 伴奏.wav"
 echo "this is not a sound file" >"$media/not-audio.wav"
 winpath() { echo "Z:${1//\//\\}"; }
 
@@ -63,6 +65,16 @@ pulseaudio -n --daemonize=no --exit-idle-time=-1 --disable-shm=yes \
 pulse_pid=$!
 for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
 pactl info >/dev/null
+
+# Wine runs as the Chinese Windows the piano is made for: ANSI code page 936, which Wine takes from a
+# zh_CN locale (made here once, kept under build/). Some of Wine's own code goes through that code page,
+# such as MCI's wave device opening its file, so a Chinese file name opens only with it.
+locales=$PWD/build/windows/locale
+if [ ! -d "$locales/zh_CN.UTF-8" ]; then
+  mkdir -p "$locales"
+  localedef -i zh_CN -f UTF-8 "$locales/zh_CN.UTF-8" || [ -d "$locales/zh_CN.UTF-8" ]
+fi
+export LOCPATH=$locales LANG=zh_CN.UTF-8
 
 # A throw-away Wine prefix whose audio driver is the recording MIDI driver (sound handed on to PulseAudio).
 export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEARCH=win64
