@@ -44,8 +44,8 @@ TEST(MediaComponentOnWindows, PlaysPausesAndStopsAndAFileMciCannotOpenLeavesNoth
 
     ASSERT_TRUE(player.openMedia(wine_test::mediaFile("tone660.mp3")));
     const int32_t length = player.mediaLength();
-    EXPECT_GE(length, 2950);
-    EXPECT_LE(length, 3100);
+    EXPECT_GE(length, 3950);
+    EXPECT_LE(length, 4100);
     EXPECT_TRUE(player.playFrom(0));
     int32_t position = 0;
     for (int i = 0; i < 400 && position <= 0; ++i) {

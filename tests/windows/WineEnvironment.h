@@ -32,8 +32,8 @@ inline std::vector<std::string> recordedMidi(const std::filesystem::path& record
 
 inline bool haveMediaFiles() { return std::getenv("PIANO_MEDIA_DIR") != nullptr; }
 
-// A file of the media folder as a Windows path: tone440.wav, tone660.mp3 (3 s each), "苍海一声笑 伴奏.wav"
-// (a copy of tone440.wav), not-audio.wav.
+// A file of the media folder as a Windows path: tone440.wav, tone660.mp3 (4 s each), "苍海一声笑 伴奏.wav"
+// (a copy of tone440.wav), "苍海一声笑.mid" (the default tune), not-audio.wav.
 inline std::string mediaFile(const char* name)
 {
     const char* dir = std::getenv("PIANO_MEDIA_DIR");

@@ -60,8 +60,12 @@ def main():
         failures.append(f"no stretch of sound long enough to measure before the pause: {shape}")
     if not failures:
         db = level(middle)
-        crossings = sum(1 for a, b in zip(middle, middle[1:]) if a < 0 <= b)
-        pitch = crossings * rate / len(middle)
+        # The distance between upward zero crossings, averaged over the middle half of them in size: a
+        # gap of a few milliseconds that a window does not show as silence moves only a few of them.
+        ups = [i for i in range(1, len(middle)) if middle[i - 1] < 0 <= middle[i]]
+        periods = sorted(b - a for a, b in zip(ups, ups[1:]))
+        typical = periods[len(periods) // 4: 3 * len(periods) // 4 + 1]
+        pitch = rate * len(typical) / sum(typical) if typical else 0.0
         if abs(db - EXPECTED_DB) > LEVEL_TOLERANCE_DB:
             failures.append(f"level {db:.1f} dBFS, expected {EXPECTED_DB} +- {LEVEL_TOLERANCE_DB}")
         if abs(pitch - frequency) > frequency * PITCH_TOLERANCE:
