@@ -22,8 +22,9 @@ packages=(
   # cross toolchain and build
   g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64 libz-mingw-w64-dev nasm
   cmake ninja-build dpkg-dev googletest
-  # tests under Wine: mp3 through GStreamer, sound into a private PulseAudio null sink
-  wine wine64 gstreamer1.0-plugins-good pulseaudio pulseaudio-utils sox lame
+  # tests under Wine: mp3 through GStreamer, sound into a private PulseAudio null sink, files made with
+  # sox and lame, a zh_CN locale for Wine's code page 936
+  wine wine64 gstreamer1.0-plugins-good pulseaudio pulseaudio-utils sox lame locales
 )
 need=()
 for p in "${packages[@]}"; do

@@ -3,24 +3,22 @@
 // recording on the Linux side; here: opens, lengths, positions, modes and error codes.
 
 #include "platform/media/mci/MciService.h"
+#include "tests/windows/WineEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace media {
 namespace {
 
 using namespace std::chrono_literals;
 
-std::string mediaFile(const char* name)
-{
-    const char* dir = std::getenv("PIANO_MEDIA_DIR");
-    return dir == nullptr ? std::string() : std::string(dir) + "\\" + name;
-}
+using wine_test::mediaFile;
 
 long replyNumber(MciService& mci, const std::string& command)
 {
@@ -53,7 +51,7 @@ class MciServiceTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (std::getenv("PIANO_MEDIA_DIR") == nullptr)
+        if (!wine_test::haveMediaFiles())
             GTEST_SKIP() << "needs the sound server and files that tests/windows/run.sh prepares";
     }
 };
@@ -64,7 +62,7 @@ TEST_F(MciServiceTest, WaveAndMp3PlayPauseAndStopWithTheirPositionMoving)
         const char* type;
         const char* file;
     };
-    // Both files hold 3 s of a tone (see run.sh); an mp3's encoder adds up to a frame or two.
+    // Both files hold 4 s of a tone (see run.sh); an mp3's encoder adds up to a frame or two.
     for (const Case& c : {Case{"waveaudio", "tone440.wav"}, Case{"MPEGvideo", "tone660.mp3"}}) {
         SCOPED_TRACE(c.file);
         MciService mci;
@@ -73,14 +71,14 @@ TEST_F(MciServiceTest, WaveAndMp3PlayPauseAndStopWithTheirPositionMoving)
         const std::string alias = "0123456789abcdef0123456789abcdef";
         EXPECT_EQ(replyText(mci, "set " + alias + " time format milliseconds"), "");
         const long length = replyNumber(mci, "status " + alias + " length");
-        EXPECT_GE(length, 2950);
-        EXPECT_LE(length, 3100);
+        EXPECT_GE(length, 3950);
+        EXPECT_LE(length, 4100);
 
         EXPECT_EQ(replyText(mci, "play " + alias + " from 0"), "");
         EXPECT_EQ(replyText(mci, "status " + alias + " mode"), "playing");
         const long moving = waitForPositionAbove(mci, alias, 0);
         EXPECT_GT(moving, 0);
-        EXPECT_LT(moving, 3100);
+        EXPECT_LT(moving, 4100);
 
         EXPECT_EQ(replyText(mci, "pause " + alias), "");
         EXPECT_EQ(replyText(mci, "status " + alias + " mode"), "paused");
@@ -117,6 +115,48 @@ TEST_F(MciServiceTest, AFileItCannotOpenGivesAnErrorCodeAndLeavesNothingOpen)
         EXPECT_NE(mci.sendString("status bad mode", reply), 0u);
         EXPECT_EQ(reply, "");
     }
+}
+
+// Paths are UTF-8 inside and UTF-16 at MCI's edge. (Wine's wave device turns the name into the ANSI code
+// page before it opens the file, so under Wine this needs code page 936, as on a Chinese Windows.)
+TEST_F(MciServiceTest, AFileWithAChineseNameOpens)
+{
+    MciService mci;
+    const uint32_t opened = mci.open("waveaudio", mediaFile("苍海一声笑 伴奏.wav"), "chinese");
+    ASSERT_EQ(opened, 0u) << MciService::errorText(opened);
+    EXPECT_EQ(replyText(mci, "set chinese time format milliseconds"), "");
+    EXPECT_EQ(replyNumber(mci, "status chinese length"), 4000);
+}
+
+// The default tune is a MIDI file: MCI's sequencer plays it through the MIDI mapper on the system's
+// MIDI device, which here is the recording driver.
+TEST_F(MciServiceTest, TheDefaultTunePlaysOnTheSystemsMidiDevice)
+{
+    const auto record = wine_test::midiRecordFile();
+    if (!record)
+        GTEST_SKIP() << "needs the Wine prefix with the recording MIDI driver that tests/windows/run.sh prepares";
+    std::filesystem::remove(*record);
+    {
+        MciService mci;
+        const uint32_t opened = mci.open("Sequencer", mediaFile("苍海一声笑.mid"), "tune");
+        ASSERT_EQ(opened, 0u) << MciService::errorText(opened);
+        EXPECT_EQ(replyText(mci, "set tune time format milliseconds"), "");
+        const long length = replyNumber(mci, "status tune length");
+        EXPECT_GT(length, 60000); // about two minutes
+        EXPECT_LT(length, 300000);
+        EXPECT_EQ(replyText(mci, "play tune from 0"), "");
+        EXPECT_GT(waitForPositionAbove(mci, "tune", 500), 500);
+        EXPECT_EQ(replyText(mci, "stop tune"), "");
+        EXPECT_EQ(replyText(mci, "close tune"), "");
+    }
+    const std::vector<std::string> lines = wine_test::recordedMidi(*record);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "open");
+    EXPECT_EQ(lines.back(), "close");
+    const auto soundingNoteOn = [](const std::string& line) {
+        return line.size() == 8 && line[0] == '9' && line.substr(6) != "00";
+    };
+    EXPECT_GT(std::count_if(lines.begin(), lines.end(), soundingNoteOn), 0);
 }
 
 TEST_F(MciServiceTest, TheServiceClosesWhatItOpenedWhenItGoes)

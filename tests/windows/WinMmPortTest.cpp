@@ -2,14 +2,9 @@
 // driver/: what the program sends is what the device receives, byte for byte, and nothing more.
 
 #include "platform/midi/winmm/WinMmOutputs.h"
+#include "tests/windows/WineEnvironment.h"
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <string>
-#include <vector>
 
 namespace midi {
 namespace {
@@ -18,22 +13,14 @@ class WinMmPortTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const char* record = std::getenv("PIANO_MIDI_RECORD");
-        if (record == nullptr)
+        const auto record = wine_test::midiRecordFile();
+        if (!record)
             GTEST_SKIP() << "needs the Wine prefix with the recording MIDI driver that tests/windows/run.sh prepares";
-        m_record = record;
+        m_record = *record;
         std::filesystem::remove(m_record);
     }
 
-    // The driver's lines so far: "open", "close" or the bytes of one message.
-    std::vector<std::string> recorded() const
-    {
-        std::vector<std::string> lines;
-        std::ifstream in(m_record);
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
-        return lines;
-    }
+    std::vector<std::string> recorded() const { return wine_test::recordedMidi(m_record); }
 
     std::filesystem::path m_record;
 };

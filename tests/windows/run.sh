@@ -4,10 +4,10 @@
 # Everything it starts (Wine prefix, wineserver, PulseAudio) is private to this run and goes with it.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-root=$PWD
 wine64=/usr/lib/wine/wine64
 
 start=$SECONDS
+tools/install-deps.sh
 tools/build-windows.sh
 echo "windows build: $((SECONDS - start)) s"
 
@@ -39,18 +39,21 @@ cleanup() {
     WINEPREFIX=$WINEPREFIX wineserver -k 2>/dev/null || true
   fi
   [ -z "$pulse_pid" ] || kill "$pulse_pid" 2>/dev/null || true
-  exec 3>&- 2>/dev/null || true
+  exec 3>&-
   wait 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-# The files the MCI tests play: 3 s of a tone each, a wav and an mp3, and text under a sound file's name.
+# The files the MCI tests play: 4 s of a tone each, a wav (also under a Chinese name) and an mp3, the
+# default tune, and text under a sound file's name.
 media=$work/media
 mkdir -p "$media"
-sox -n -r 44100 -c 2 -b 16 "$media/tone440.wav" synth 3 sine 440 gain -6
-sox -n -r 44100 -c 2 -b 16 "$work/tone660.wav" synth 3 sine 660 gain -6
+sox -n -r 44100 -c 2 -b 16 "$media/tone440.wav" synth 4 sine 440 gain -6
+sox -n -r 44100 -c 2 -b 16 "$work/tone660.wav" synth 4 sine 660 gain -6
 lame --quiet -b 192 "$work/tone660.wav" "$media/tone660.mp3"
+cp "$media/tone440.wav" "$media/苍海一声笑 伴奏.wav"
+cp resources/tune.mid "$media/苍海一声笑.mid"
 echo "this is not a sound file" >"$media/not-audio.wav"
 winpath() { echo "Z:${1//\//\\}"; }
 
@@ -63,6 +66,16 @@ pulseaudio -n --daemonize=no --exit-idle-time=-1 --disable-shm=yes \
 pulse_pid=$!
 for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
 pactl info >/dev/null
+
+# Wine runs as the Chinese Windows the piano is made for: ANSI code page 936, which Wine takes from a
+# zh_CN locale (made here once, kept under build/). Some of Wine's own code goes through that code page,
+# such as MCI's wave device opening its file, so a Chinese file name opens only with it.
+locales=$PWD/build/windows/locale
+if [ ! -d "$locales/zh_CN.UTF-8" ]; then
+  mkdir -p "$locales"
+  localedef -i zh_CN -f UTF-8 "$locales/zh_CN.UTF-8" || [ -d "$locales/zh_CN.UTF-8" ]
+fi
+export LOCPATH=$locales LANG=zh_CN.UTF-8
 
 # A throw-away Wine prefix whose audio driver is the recording MIDI driver (sound handed on to PulseAudio).
 export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEARCH=win64
@@ -95,7 +108,7 @@ t=$SECONDS
 ctest --preset windows || status=1
 echo "windows tests: $((SECONDS - t)) s"
 
-# The sound itself: each file played for 1.5 s, paused for 1.5 s, resumed for 1 s, recorded from the
+# The sound itself: each file played for 2 s, paused for 1.5 s, resumed for 1 s, recorded from the
 # null sink's monitor and checked for level, pitch and the silence of the pause.
 t=$SECONDS
 for file in tone440.wav:waveaudio:440 tone660.mp3:MPEGvideo:660; do
@@ -104,7 +117,7 @@ for file in tone440.wav:waveaudio:440 tone660.mp3:MPEGvideo:660; do
   parec --latency-msec=200 -d t.monitor --format=s16le --rate=48000 --channels=1 --raw "$raw" &
   recorder=$!
   sleep 0.5
-  if ! $wine64 build/windows/tests/windows/mci_play.exe "$type" "$(winpath "$media/$name")" 1500 1500 1000; then
+  if ! $wine64 build/windows/tests/windows/mci_play.exe "$type" "$(winpath "$media/$name")" 2000 1500 1000; then
     echo "FAIL: mci_play $name" >&2
     status=1
   fi
