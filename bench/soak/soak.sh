@@ -10,6 +10,7 @@
 # minutes on), or when descriptors or threads grow (the lowest count of the second half of the samples
 # against the lowest of the first half, after a warm-up: transient threads do not count).
 # Usage: bench/soak/soak.sh SECONDS [piano binary]   (60 in tools/test.sh, 3600 by hand)
+# SOAK_KEEP=folder keeps the program's output, the samples and the screenshots there.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 duration=${1:?usage: bench/soak/soak.sh SECONDS [piano binary]}
@@ -104,7 +105,10 @@ load() {
   sleep 0.5
   xdotool windowfocus --sync "$dialog" key ctrl+a type --delay 20 "$path"
   xdotool key Return
-  if wait_for 60 sh -c "! xdotool search --onlyvisible --name 'MIDI电子琴' >/dev/null 2>&1"; then
+  # On a slow run the name completer's list can still be up and take the first Return for itself.
+  wait_for 15 sh -c "! xdotool search --onlyvisible --name 'MIDI电子琴' >/dev/null 2>&1" ||
+    xdotool windowfocus --sync "$dialog" key Return 2>/dev/null
+  if wait_for 45 sh -c "! xdotool search --onlyvisible --name 'MIDI电子琴' >/dev/null 2>&1"; then
     loads_ok=$((loads_ok + 1))
   else
     loads_failed=$((loads_failed + 1)); echo "  the dialog stayed open at $(elapsed) s"
@@ -215,5 +219,6 @@ if wait_for 30 sh -c "! kill -0 $app 2>/dev/null"; then
 else
   echo "FAIL: Esc did not end the program"; status=1
 fi
+[ -n "${SOAK_KEEP:-}" ] && mkdir -p "$SOAK_KEEP" && cp "$work/piano.log" "$work/samples" "$SOAK_KEEP"/
 [ $status = 0 ] || { echo "--- program output"; tail -n 20 "$work/piano.log"; }
 exit $status

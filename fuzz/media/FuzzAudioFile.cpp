@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -27,8 +28,8 @@ struct Rig {
 
     Rig()
     {
-        char pattern[] = "/tmp/piano-fuzz-audio-XXXXXX";
-        if (mkdtemp(pattern) == nullptr)
+        std::string pattern = (std::filesystem::temp_directory_path() / "piano-fuzz-audio-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr)
             std::abort();
         folder = pattern;
     }
