@@ -18,7 +18,7 @@ public:
         int sampleRate = 48000;
         double minMs = 5.0;
         double maxMs = 320.0;
-        double startMs = 10.0;
+        double startMs = 7.0;
         // Time without underruns before a lower rung is tried; doubled after each failed try, up to maxSteadySeconds.
         double steadySeconds = 30.0;
         double maxSteadySeconds = 480.0;

@@ -2,6 +2,7 @@
 
 #include "platform/audio/StreamIdentity.h"
 
+#include <pthread.h>
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
@@ -101,6 +102,8 @@ void PulseOutput::settle(bool connected)
 
 void PulseOutput::run()
 {
+    // Named for what it plays, so that a look at the process's threads tells them apart.
+    pthread_setname_np(pthread_self(), m_options.role == OutputRole::Keyboard ? "keyboard sound" : "accomp. sound");
     connect();
     while (!m_quit.load() && m_opened.load() != 2) {
         if (pa_mainloop_iterate(m_mainloop, 1, nullptr) < 0)
@@ -125,7 +128,7 @@ void PulseOutput::connect()
     m_context = pa_context_new_with_proplist(pa_mainloop_get_api(m_mainloop), kApplicationName, props);
     pa_proplist_free(props);
     if (!m_context) {
-        settle(false);
+        scheduleReconnect();
         return;
     }
     pa_context_set_state_callback(m_context, &PulseOutput::contextState, this);
@@ -291,7 +294,7 @@ void PulseOutput::onWritable(std::size_t bytes)
     m_idleFrames = idle ? m_idleFrames + written : 0;
     const pa_buffer_attr* attr = pa_stream_get_buffer_attr(m_stream);
     const long long queued = attr ? attr->tlength / kBytesPerFrame : 0;
-    if (idle && m_idleFrames > queued + m_chunkFrames && !m_wakeRequested.load())
+    if (idle && m_idleFrames > queued + m_chunkFrames && !m_corked.load() && !m_wakeRequested.load())
         setCorked(true);
 }
 

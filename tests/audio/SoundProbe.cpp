@@ -4,7 +4,7 @@
 //   audio_sound_probe [--wav FILE] [--program N --note K] [--seconds S] [--old-sdl] [--silent]
 //
 // --wav plays FILE as the accompaniment from its start; --program/--note hold a note on the keyboard's
-// synthesizer; --old-sdl uses one SDL output with a 256-frame buffer for both, as the program once did;
+// synthesizer (--note -1: the synthesizer is open and plays nothing); --old-sdl uses one SDL output with a 256-frame buffer for both, as the program once did;
 // --silent opens everything and plays nothing. Every 100 ms it prints "position MS at T connections K A"
 // (the accompaniment's position, the wall-clock time in seconds, and how often each of the keyboard's and
 // the accompaniment's streams has connected), and at the end "latency MS", "underruns N", "connections N".
@@ -85,7 +85,7 @@ int main(int argc, char** argv)
         }
         port = devices->open(0);
         if (!port || !port->send(0xC0u | static_cast<unsigned>(program) << 8)
-            || !port->send(0x90u | static_cast<unsigned>(note) << 8 | 0x7Fu << 16)) {
+            || (note >= 0 && !port->send(0x90u | static_cast<unsigned>(note) << 8 | 0x7Fu << 16))) {
             std::fprintf(stderr, "the synthesizer refused the note\n");
             return 1;
         }
