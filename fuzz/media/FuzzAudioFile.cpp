@@ -17,6 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
     auto reader = media::AudioFileReader::open(path);
+    std::remove(path.c_str()); // the reader keeps its descriptor: the file plays on without its name
     if (!reader)
         return 0;
     media::AudioFilePlayer player(std::move(reader), 44100);
@@ -27,6 +28,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     player.seek(player.lengthMs() / 2);
     player.waitUntilBuffered();
     player.render(out.data(), 1024);
-    std::remove(path.c_str());
     return 0;
 }
