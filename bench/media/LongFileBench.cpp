@@ -1,8 +1,10 @@
 // An hour-long mp3 played to its end: the player's memory, the CPU its streaming worker and the audio
 // thread spend per second of sound, and the time to open it. The file is made once with sox and lame
 // (44.1 kHz stereo, 128 kbit/s) and kept in the temp folder; the output runs at 48 kHz, so every
-// frame goes through the resampler.
+// frame goes through the resampler. Then the same file pulled at the pace of a real device, with the
+// worker left to keep up on its own: the frames it was late with.
 #include "platform/audio/AudioOutput.h"
+#include "platform/media/AudioFilePlayer.h"
 #include "platform/media/MediaEngine.h"
 
 #include <benchmark/benchmark.h>
@@ -16,6 +18,7 @@
 #include <fstream>
 #include <string>
 #include <sys/resource.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -141,6 +144,47 @@ void BM_HourLongMp3PlaysToItsEnd(benchmark::State& state)
     }
 }
 BENCHMARK(BM_HourLongMp3PlaysToItsEnd)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+// 30 s from the middle of the hour, 256 frames every 5.3 ms as a device callback would ask for them,
+// nothing waiting for the worker: the silence before the first sound (the seek), the frames played as
+// silence after it because the worker was late (0 is the aim), and blocks that this thread itself
+// started more than 20 ms late (the machine's own stalls).
+void BM_HourLongMp3AtDevicePace(benchmark::State& state)
+{
+    const std::string path = hourLongMp3();
+    auto reader = path.empty() ? nullptr : media::AudioFileReader::open(path);
+    if (!reader) {
+        state.SkipWithError("cannot make or open the hour-long mp3");
+        return;
+    }
+    constexpr int kBlock = 256;
+    for (auto _ : state) {
+        media::AudioFilePlayer player(std::move(reader), kRate);
+        player.seekPrepared(1'800'000, player.prepareSeek(1'800'000));
+        player.play();
+        std::vector<float> out(2 * kBlock);
+        using Clock = std::chrono::steady_clock;
+        const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(double{kBlock} / kRate));
+        auto next = Clock::now();
+        int lateBlocks = 0;
+        int64_t beforeSound = -1; // silence while the worker seeks and decodes the first chunk
+        for (int i = 0; i < 30 * kRate / kBlock; ++i) {
+            std::this_thread::sleep_until(next);
+            if (Clock::now() - next > std::chrono::milliseconds(20))
+                ++lateBlocks;
+            std::fill(out.begin(), out.end(), 0.0f);
+            player.render(out.data(), kBlock);
+            if (beforeSound < 0 && std::any_of(out.begin(), out.end(), [](float v) { return v != 0.0f; }))
+                beforeSound = player.underrunFrames();
+            next += period;
+        }
+        state.counters["start_delay_frames"] = static_cast<double>(beforeSound);
+        state.counters["underrun_frames_after_start"] = static_cast<double>(player.underrunFrames() - beforeSound);
+        state.counters["late_blocks_over_20ms"] = lateBlocks;
+        state.counters["position_s"] = static_cast<double>(player.positionMs()) / 1000.0;
+    }
+}
+BENCHMARK(BM_HourLongMp3AtDevicePace)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 } // namespace
 

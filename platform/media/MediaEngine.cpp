@@ -57,9 +57,10 @@ void MediaEngine::attachMixer()
     }
 }
 
-// The command ring is full, or every slot waits to come back, only when the output has stopped
-// calling back for a while (a sound server that went away): the GUI thread then takes the mixer out
-// of the output for a moment and applies what waits itself.
+// The GUI thread takes the mixer out of the output for a moment and applies what waits itself. Besides
+// settle(), this happens when the command ring is full or no slot is free: while the output calls
+// back, a full ring or closed devices still on their way back mean it has stopped doing so for a
+// while (a sound server that went away), and commands are then neither lost nor refused.
 void MediaEngine::applyWaitingCommands()
 {
     detachMixer();
