@@ -151,5 +151,17 @@ int main()
     std::printf("  %-52s %7.1f   (%zu presets still pinned)\n", "after they rang out and the piano came back",
         residentMegabytes(), outputs->builtinSynth()->pinnedPresetCount());
     printPercentiles("program change (lent synth, samples read; GUI thread)", changeMs);
+
+    // What a block costs the audio thread once everything has rung out: the keyboard's synthesizer and
+    // the sequencer stopped at the tune's end, both resting.
+    pullSeconds(output, 10);
+    std::vector<float> block(2 * kBlock);
+    const int blocks = 20000;
+    const auto idleStart = Clock::now();
+    for (int b = 0; b < blocks; ++b)
+        output.pull(block.data(), kBlock);
+    const double idleUs = milliseconds(Clock::now() - idleStart) * 1000.0 / blocks;
+    std::printf("  %-52s %7.2f us (rendering FluidSynth idle: about 9 us), %.3f %% of a core\n",
+        "a 256-frame block with both synthesizers resting", idleUs, idleUs / (1e6 * kBlock / kRate) * 100.0);
     return 0;
 }
