@@ -4,6 +4,7 @@
 
 #include <fluidsynth.h>
 
+#include <malloc.h>
 #include <mutex>
 
 namespace audio::fluid {
@@ -86,6 +87,13 @@ void unpin(fluid_synth_t* synth, int fontId, Preset preset, PinnedPresets& pinne
         return;
     SoundFontLibrary::unpin(synth, fontId, preset.bank, preset.program);
     pinned.set(preset, false);
+}
+
+void returnFreedMemory()
+{
+    // The C library keeps freed sample blocks for reuse; an instrument's samples are megabytes, which
+    // the system may as well have back.
+    (void)malloc_trim(0);
 }
 
 void dispatch(fluid_synth_t* synth, std::uint8_t status, std::uint8_t data1, std::uint8_t data2) noexcept

@@ -112,6 +112,8 @@ private:
 // every sample load and unload of the process must go.
 bool pin(fluid_synth_t* synth, int fontId, Preset preset, PinnedPresets& pinned);
 void unpin(fluid_synth_t* synth, int fontId, Preset preset, PinnedPresets& pinned);
+// After unpinning: gives the freed sample memory back to the system.
+void returnFreedMemory();
 
 // Plays a channel message other than a program change: note off/on, key pressure, controller, channel
 // pressure, pitch bend. None of these selects a preset. Real-time safe.

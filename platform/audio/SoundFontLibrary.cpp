@@ -15,6 +15,7 @@ namespace {
 
 std::mutex loadMutex;
 std::atomic<std::uint64_t> totalBytesRead{0};
+thread_local std::uint64_t threadBytesRead = 0;
 
 // File access for FluidSynth's SoundFont loader, the same as its own but counting what it reads.
 void* openFile(const char* path)
@@ -28,6 +29,7 @@ int readFile(void* buffer, fluid_long_long_t count, void* handle)
         return FLUID_FAILED;
     const std::size_t got = std::fread(buffer, 1, static_cast<std::size_t>(count), static_cast<std::FILE*>(handle));
     totalBytesRead.fetch_add(got, std::memory_order_relaxed);
+    threadBytesRead += got;
     return got == static_cast<std::size_t>(count) ? FLUID_OK : FLUID_FAILED;
 }
 
@@ -145,6 +147,11 @@ void SoundFontLibrary::deleteSynth(fluid_synth_t* synth)
 std::uint64_t SoundFontLibrary::bytesRead()
 {
     return totalBytesRead.load(std::memory_order_relaxed);
+}
+
+std::uint64_t SoundFontLibrary::bytesReadOnThisThread()
+{
+    return threadBytesRead;
 }
 
 } // namespace audio

@@ -63,6 +63,8 @@ public:
     // Bytes load() has read from SoundFont files so far, for tests and benchmarks to tell a load
     // that read the samples from one that found them in the cache.
     [[nodiscard]] static std::uint64_t bytesRead();
+    // The same, counting only what was read on the calling thread: none on an audio thread.
+    [[nodiscard]] static std::uint64_t bytesReadOnThisThread();
 };
 
 } // namespace audio

@@ -155,6 +155,8 @@ void SynthPool::release(const std::shared_future<fluid_synth_t*>& future)
     });
     for (Preset p : songs)
         audio::fluid::unpin(synth, s.fontId, p, s.pinned);
+    if (!songs.empty())
+        audio::fluid::returnFreedMemory();
     if (m_idle.size() < kMaxIdle)
         m_idle.push_back(synth);
     else

@@ -59,7 +59,6 @@ private:
 
     int m_sampleRate;
     std::string m_soundFont;
-    bool m_reported = false;
     std::vector<fluid_synth_t*> m_idle;
     std::map<fluid_synth_t*, Synth> m_synths;
 };

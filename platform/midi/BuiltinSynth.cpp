@@ -357,6 +357,8 @@ void BuiltinSynth::unpinUnused(fluid_synth_t* synth)
     });
     for (Preset p : unused)
         audio::fluid::unpin(synth, m_fontId, p, m_pinned);
+    if (!unused.empty())
+        audio::fluid::returnFreedMemory();
 }
 
 std::size_t BuiltinSynth::pinnedPresetCount() const

@@ -113,8 +113,9 @@ private:
 
     static constexpr int kScratchFrames = 256;
     // How far ahead the audio thread renders before lending the synth: longer than a program change
-    // takes (a few milliseconds with the samples in the page cache, ~10 ms for the largest instruments).
-    static constexpr int kLendAheadFrames = 4096;
+    // takes (a few milliseconds with the samples in the page cache, ~10 ms for the largest instruments),
+    // and short, as notes played meanwhile sound only after the stash (43 ms at 48 kHz).
+    static constexpr int kLendAheadFrames = 2048;
     static constexpr int kStashFrames = 8192;
 
     audio::AudioOutput& m_output;

@@ -11,7 +11,10 @@
 #include <fluidsynth.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <fstream>
 #include <unistd.h>
 
@@ -85,6 +88,40 @@ TEST(BuiltinSynthSamples, InstrumentsAreReadWhenChosenAndNeverWhileRendering)
     EXPECT_FALSE(read);
     ASSERT_TRUE(k.port->send(0x0000C0));
     EXPECT_EQ(k.synth().pinnedPresetCount(), 1u);
+}
+
+// Instrument changes while an audio thread renders without pause, as the sound device's callback does:
+// the audio thread reads no SoundFont byte, and each change takes effect.
+TEST(BuiltinSynthSamples, InstrumentChangesWhileAnAudioThreadRendersReadNothingOnIt)
+{
+    Keyboard k;
+    if (!k.ready())
+        GTEST_SKIP() << "no General MIDI SoundFont installed";
+    std::atomic<bool> stop{false};
+    std::atomic<std::uint64_t> readOnAudioThread{0};
+    std::atomic<int> blocks{0};
+    std::thread audioThread([&] {
+        std::vector<float> block(2 * kBlock);
+        while (!stop.load()) {
+            k.output.pull(block.data(), kBlock);
+            blocks.fetch_add(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        readOnAudioThread.store(audio::SoundFontLibrary::bytesReadOnThisThread());
+    });
+    ASSERT_TRUE(k.port->send(0x7F3090)); // a note that sounds on through the changes
+    for (std::uint32_t program : {19u, 40u, 56u, 73u, 0u, 19u, 88u, 24u}) {
+        const int seen = blocks.load();
+        while (blocks.load() < seen + 3) // let it render a little
+            std::this_thread::yield();
+        ASSERT_TRUE(k.port->send(0xC0 | program << 8));
+        EXPECT_TRUE(k.synth().pinned(0, static_cast<int>(program))) << program;
+        ASSERT_TRUE(k.port->send(0x7F3C90));
+    }
+    stop.store(true);
+    audioThread.join();
+    EXPECT_EQ(readOnAudioThread.load(), 0u);
+    EXPECT_GT(audio::SoundFontLibrary::bytesRead(), 0u);
 }
 
 // The synthesizer's sound against a plain FluidSynth synth set up the same way and fed the same messages
