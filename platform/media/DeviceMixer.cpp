@@ -1,5 +1,7 @@
 #include "platform/media/DeviceMixer.h"
 
+#include <algorithm>
+
 namespace media {
 
 DeviceMixer::~DeviceMixer() = default;
@@ -7,9 +9,14 @@ DeviceMixer::~DeviceMixer() = default;
 void DeviceMixer::render(float* out, int frames) noexcept
 {
     applyCommands();
-    for (DevicePlayer* p : m_playing)
-        if (p != nullptr)
+    bool playing = false;
+    for (DevicePlayer* p : m_playing) {
+        if (p != nullptr) {
             p->render(out, frames);
+            playing = playing || p->mode() == DevicePlayer::Mode::Playing;
+        }
+    }
+    m_quietFrames = playing ? 0 : std::min(m_quietFrames + frames, kQuietFrames);
 }
 
 int DeviceMixer::attach(std::unique_ptr<DevicePlayer>&& player)

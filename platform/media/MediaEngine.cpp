@@ -88,6 +88,7 @@ void MediaEngine::post(Device& d, DeviceMixer::Command c)
         (void)m_mixer.post(c); // the ring is empty now
     }
     d.lastCommand = m_mixer.posted();
+    m_output->wake(); // an output resting while the mixer was idle applies the command at once
 }
 
 MediaEngine::Mode MediaEngine::modeOf(const Device& d) const

@@ -147,3 +147,36 @@ TEST(DeviceMixerTest, AClosedDeviceComesBackBeforeItIsDestroyed)
 }
 
 } // namespace
+
+// The mixer lets its output rest only once no device has played for a few seconds, so that what a
+// stopped song leaves ringing still fades out; a device playing again wakes it at once.
+TEST(DeviceMixerTest, IdleOnlyAfterSecondsWithoutADevicePlaying)
+{
+    DeviceMixer mixer;
+    auto owned = std::make_unique<ProbePlayer>();
+    const int slot = mixer.attach(std::move(owned));
+    ASSERT_GE(slot, 0);
+    std::array<float, 2 * 512> out{};
+    const auto renderSeconds = [&](double seconds) {
+        for (int frames = 0; frames < seconds * 48000; frames += 512)
+            mixer.render(out.data(), 512);
+    };
+    const auto send = [&](Op op) {
+        DeviceMixer::Command c;
+        c.op = op;
+        c.slot = static_cast<uint8_t>(slot);
+        ASSERT_TRUE(mixer.post(c));
+    };
+
+    send(Op::Play);
+    renderSeconds(10);
+    EXPECT_FALSE(mixer.idle()) << "a playing device keeps the output running";
+    send(Op::Stop);
+    renderSeconds(1);
+    EXPECT_FALSE(mixer.idle()) << "a second after the stop the tail may still ring";
+    renderSeconds(3);
+    EXPECT_TRUE(mixer.idle());
+    send(Op::Play);
+    mixer.render(out.data(), 512);
+    EXPECT_FALSE(mixer.idle());
+}
