@@ -113,7 +113,10 @@ public:
 // ui::initialise does this.
 void setView(View* view);
 
-// The core's entry points for a view: the user's input, in the order it happened.
+// The core's entry points for a view: the user's input, in the order it happened. Keys arrive as the
+// Windows virtual-key codes the handlers know (letters 0x41-0x5A and digits 0x30-0x39 whatever Shift,
+// Caps Lock or the layout, the keypad's digits as digits and its - . / as 0xBD 0xBE 0xBF), modifiers
+// as 1 Ctrl + 2 Shift + 4 Alt.
 namespace input {
 
 // Every key press first, wherever the focus is (`focused`: the control, or the window's own component).
@@ -121,7 +124,8 @@ namespace input {
 // the focus to the next or previous control, Esc without modifiers closes the window.
 [[nodiscard]] bool keyTaken(ComponentRef focused, int virtualKey, int modifiers);
 // Key transitions of the window itself. A view reports one down per press (no automatic repeats) and
-// one up per release; the core passes them on only while the window holds the focus.
+// one up per release, and forgets the keys down when the window loses the focus (their releases go
+// elsewhere); the core passes them on only while the window holds the focus.
 void windowKeyDown(int32_t windowId, int virtualKey, int modifiers);
 void windowKeyUp(int32_t windowId, int virtualKey, int modifiers);
 // The window itself gained or lost the keyboard focus (to one of its controls or another window).
