@@ -39,8 +39,8 @@ public:
         std::string server;
         // Keyboard: where the buffer starts and the bounds it moves in.
         LatencyController::Options latency;
-        // Accompaniment: the fixed buffer. Longer than this machine's longest stalls, short enough
-        // that a pause is heard at once.
+        // Accompaniment: the fixed buffer. Longer than the longest stalls measured on a busy machine
+        // (about 160 ms); a pause or a stop is heard within it.
         double accompanimentBufferMs = 300.0;
         // Print a line to standard error when the keyboard's latency changes.
         bool logLatency = true;

@@ -25,7 +25,7 @@ done
 work=$(mktemp -d)
 pulse_pid=
 cleanup() {
-    [ -n "$probe_pid" ] && kill "$probe_pid" 2>/dev/null
+    [ -n "$player_pid" ] && kill "$player_pid" 2>/dev/null
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
     [ -n "$recorder_a" ] && kill "$recorder_a" 2>/dev/null
     [ -n "$recorder_k" ] && kill "$recorder_k" 2>/dev/null
@@ -66,8 +66,8 @@ if [ "$mode" = --piano ]; then
     xvfb_pid=$!
     wait_for test -s "$work/display" || fail "Xvfb did not start"
     export DISPLAY=":$(head -n 1 "$work/display")"
-    QT_QPA_PLATFORM=xcb TMPDIR="$work" "$player" >"$work/probe.log" 2>"$work/probe-err.log" &
-    probe_pid=$!
+    QT_QPA_PLATFORM=xcb TMPDIR="$work" "$player" >"$work/player.log" 2>"$work/player-err.log" &
+    player_pid=$!
     wait_for sh -c 'xdotool search --name "电脑钢琴" >/dev/null 2>&1' || fail "no window"
     window=$(xdotool search --name "电脑钢琴" | head -n 1)
     eval "$(xdotool getwindowgeometry --shell "$window")"
@@ -79,12 +79,12 @@ if [ "$mode" = --piano ]; then
     wait_for selected_at 150 325 || fail "the click did not select instrument 20"
     # The accompaniment: the open-file dialog takes a typed path.
     xdotool mousemove "$((X + 88))" "$((Y + 540))" click 1
-    wait_for sh -c '[ "$(xdotool search --onlyvisible --pid '"$probe_pid"' 2>/dev/null | wc -l)" -ge 2 ]' ||
+    wait_for sh -c '[ "$(xdotool search --onlyvisible --pid '"$player_pid"' 2>/dev/null | wc -l)" -ge 2 ]' ||
         fail "no open-file dialog"
     sleep 0.5
     xdotool type --delay 20 "$work/tone.wav"
     xdotool key Return
-    wait_for sh -c '[ "$(xdotool search --onlyvisible --pid '"$probe_pid"' 2>/dev/null | wc -l)" -le 1 ]' ||
+    wait_for sh -c '[ "$(xdotool search --onlyvisible --pid '"$player_pid"' 2>/dev/null | wc -l)" -le 1 ]' ||
         fail "the dialog did not close"
     sleep 0.5
     record acc "$work/acc.raw"; recorder_a=$recorder
@@ -95,21 +95,21 @@ if [ "$mode" = --piano ]; then
     sleep "$play_seconds"
     stop_recording "$recorder_a"; recorder_a=
     stop_recording "$recorder_k"; recorder_k=
-    kill "$probe_pid"; wait "$probe_pid" 2>/dev/null
-    probe_pid=
-    latency=$(awk '/keyboard sound latency/ { l = $5 } END { print l }' "$work/probe-err.log")
+    kill "$player_pid"; wait "$player_pid" 2>/dev/null
+    player_pid=
+    latency=$(awk '/keyboard sound latency/ { l = $5 } END { print l }' "$work/player-err.log")
 else
     record acc "$work/acc.raw"; recorder_a=$recorder
     record kbd "$work/kbd.raw"; recorder_k=$recorder
     sleep 0.5
     # Church organ (instrument 20), middle C.
-    "$player" --wav "$work/tone.wav" --program 19 --note 60 --seconds "$play_seconds" "$@" >"$work/probe.log" 2>"$work/probe-err.log" &
-    probe_pid=$!
-    wait "$probe_pid" || fail "the player failed"
-    probe_pid=
+    "$player" --wav "$work/tone.wav" --program 19 --note 60 --seconds "$play_seconds" "$@" >"$work/player.log" 2>"$work/player-err.log" &
+    player_pid=$!
+    wait "$player_pid" || fail "the player failed"
+    player_pid=
     stop_recording "$recorder_a"; recorder_a=
     stop_recording "$recorder_k"; recorder_k=
-    latency=$(awk '/^latency/ { print $2 }' "$work/probe.log")
+    latency=$(awk '/^latency/ { print $2 }' "$work/player.log")
 fi
 
 "$count" "$work/acc.raw" --tone 1000 --skip 0.5 --seconds "$accompaniment_seconds" >"$work/acc-count.log"
@@ -120,8 +120,8 @@ acc=$(awk '/^dropouts/ { print $2 }' "$work/acc-count.log")
 kbd=$(awk '/^dropouts/ { print $2 }' "$work/kbd-count.log")
 echo "accompaniment: $acc dropouts in $accompaniment_seconds s"
 echo "keyboard: $kbd dropouts in $keyboard_seconds s after a $settle_seconds s settle, latency settled at ${latency:-?} ms"
-grep "sound latency" "$work/probe-err.log"
-grep "underruns" "$work/probe.log"
+grep "sound latency" "$work/player-err.log"
+grep "underruns" "$work/player.log"
 cat "$work/acc-count.log" "$work/kbd-count.log" | grep "^at" | head -n 20
 [ "$acc" -eq 0 ] || fail "the accompaniment dropped out"
 [ "$kbd" -le 1 ] || fail "the keyboard dropped out more than once after settling"
