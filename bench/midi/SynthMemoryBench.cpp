@@ -13,6 +13,7 @@
 #include "resources/Resources.h"
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -120,18 +121,55 @@ int main()
     }
     std::filesystem::remove(tune);
 
-    // Every instrument in turn, one note each, a fifth of a second apart, with an audio thread pulling
-    // blocks in real time meanwhile, as the sound device's callback does.
+    // From here on an audio thread pulls blocks in real time, as the sound device's callback does, and
+    // notes when sound first comes after it was armed.
     std::atomic<bool> stop{false};
+    std::atomic<long long> armedAt{0}, soundAt{0};
     std::thread audioThread([&] {
         std::vector<float> block(2 * kBlock);
         auto next = Clock::now();
         while (!stop.load()) {
             output.pull(block.data(), kBlock);
+            if (armedAt.load() != 0 && soundAt.load() == 0) {
+                for (int i = 0; i < 2 * kBlock; ++i) {
+                    if (std::abs(block[static_cast<std::size_t>(i)]) > 1e-3f) {
+                        soundAt.store(Clock::now().time_since_epoch().count());
+                        break;
+                    }
+                }
+            }
             next += std::chrono::microseconds(1'000'000 * kBlock / kRate);
             std::this_thread::sleep_until(next);
         }
     });
+
+    // A key pressed at rest, on the instrument already chosen and just after choosing another: from the
+    // click (or the key) to the first sound out of the callback, block wait included.
+    std::vector<double> keyOnly, changeThenKey;
+    const auto measure = [&](bool change, std::uint32_t program) {
+        (void)port->send(0x0078B0); // all sound off, then wait until the synthesizer rests
+        while (!outputs->builtinSynth()->idle())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        soundAt.store(0);
+        const auto start = Clock::now();
+        armedAt.store(start.time_since_epoch().count());
+        if (change)
+            (void)port->send(0xC0 | program << 8);
+        (void)port->send(0x7F3C90);
+        while (soundAt.load() == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        armedAt.store(0);
+        const double ms = static_cast<double>(soundAt.load() - start.time_since_epoch().count()) / 1e6;
+        (change ? changeThenKey : keyOnly).push_back(ms);
+    };
+    for (std::uint32_t program : {0u, 19u, 40u, 56u, 73u, 24u, 48u, 88u, 4u, 11u}) {
+        measure(false, program);
+        measure(true, program);
+    }
+    printPercentiles("key at rest to sound (no change)", keyOnly);
+    printPercentiles("program change then key, at rest, to sound", changeThenKey);
+
+    // Every instrument in turn, one note each, a fifth of a second apart.
     std::vector<double> changeMs;
     double most = 0;
     for (std::uint32_t program = 0; program < 128; ++program) {

@@ -1,7 +1,9 @@
-// Parses arbitrary bytes as a MIDI file and, when that succeeds, runs the song through a silent
+// Parses arbitrary bytes as a MIDI file and, when that succeeds, finds the presets it would select (its
+// bank selects and system-exclusive messages read as a synth would) and runs the song through a silent
 // sequencer: from the start, and after a seek into the middle.
 #include "platform/media/MidiSong.h"
 #include "platform/media/SequencerPlayer.h"
+#include "platform/media/SynthPool.h"
 
 #include <memory>
 #include <vector>
@@ -11,6 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto song = media::MidiSong::parse(std::span<const uint8_t>(data, size));
     if (!song)
         return 0;
+    (void)media::SynthPool::requests(*song);
     const int64_t length = song->lengthMs();
     media::SequencerPlayer player(std::make_unique<const media::MidiSong>(std::move(*song)), 8000);
     std::vector<float> out(2 * 4096);
