@@ -134,6 +134,19 @@ TEST_F(ToolkitTest, SelectionWritesClampAndFireNoEvent)
     EXPECT_EQ(events, (std::vector<std::string>{"list selected", "combo selected"}));
 }
 
+TEST_F(ToolkitTest, ArrowKeysOnTheComboBoxSelectAsTheUser)
+{
+    load();
+    for (const char* item : {"a", "b", "c"})
+        ui::appendItem(kCombo, item);
+    ui::writeInt(kCombo, ui::comboBox::Selected, 0);
+    QWidget* combo = widgetOf(kCombo);
+    ui::setFocus(kCombo);
+    QTest::keyClick(combo, Qt::Key_Down);
+    EXPECT_EQ(ui::readInt(kCombo, ui::comboBox::Selected), 1);
+    EXPECT_EQ(events, (std::vector<std::string>{"combo selected"}));
+}
+
 TEST_F(ToolkitTest, TheSamePeriodWrittenTwiceStartsTheTimerOnce)
 {
     load();
