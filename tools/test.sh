@@ -24,8 +24,7 @@ bench/soak/soak.sh 60 build/default/app/piano || { rc=$?; [ $rc = 77 ] || status
 # Only what runs threads around the audio callback: the audio, MIDI and media engine tests (the preset
 # selects them by label).
 echo "=== tsan build ==="
-tools/build.sh tsan audio_tests audio_soundfont_test midi_tests media_engine_test media_sequencer_test \
-  media_shared_soundfont_test
+tools/build.sh tsan tests_audio tests_media tests_midi
 echo "=== tsan tests ==="
 ctest --preset tsan || status=1
 echo "=== windows build and tests under Wine ==="
