@@ -1,6 +1,6 @@
 #include "platform/midi/winmm/WinMmOutputs.h"
 
-#include "platform/midi/Utf8.h"
+#include "platform/text/Utf8.h"
 #include "platform/midi/winmm/WinMmPort.h"
 #include "platform/text/win32/WideText.h"
 
@@ -23,7 +23,7 @@ std::unique_ptr<WinMmOutputs> WinMmOutputs::create()
             continue;
         }
         caps.szPname[MAXPNAMELEN - 1] = L'\0';
-        outputs->m_names.push_back(truncateUtf8(text::fromWide(caps.szPname), kMaxNameBytes));
+        outputs->m_names.push_back(text::truncateUtf8(text::fromWide(caps.szPname), kMaxNameBytes));
     }
     return outputs;
 }
