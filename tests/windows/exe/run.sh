@@ -1,0 +1,172 @@
+#!/usr/bin/env bash
+# The real piano.exe under Xvfb and Wine, driven from here as a user would: its window (caption, size,
+# place, background, the 36 keys), a held key's look, Esc ending it with 0, the temp tune in Wine's
+# temp folder; with the recording MIDI driver, the bytes that a key and an instrument choice send.
+# Builds nothing: tests/windows/run.sh has built piano.exe and the driver. Everything it starts
+# (Xvfb, its own Wine prefix and wineserver) is private to the run and goes with it.
+set -euo pipefail
+cd "$(dirname "$0")/../../.."
+root=$PWD
+exe=$root/build/windows/piano.exe
+driver=$root/build/windows/tests/windows/winepianorec.drv
+wine64=/usr/lib/wine/wine64
+here=$root/tests/windows/exe
+
+work=$(mktemp -d /tmp/piano-exe-XXXXXX)
+[ -z "${PIANO_EXE_DEBUG:-}" ] || echo "work: $work"
+xvfb_pid=
+piano_pid=
+pulse_pid=
+cleanup() {
+  [ -z "$piano_pid" ] || kill "$piano_pid" 2>/dev/null || true
+  WINEPREFIX=$WINEPREFIX wineserver -k 2>/dev/null || true
+  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
+  [ -z "$pulse_pid" ] || kill "$pulse_pid" 2>/dev/null || true
+  wait 2>/dev/null || true
+  [ -n "${PIANO_EXE_DEBUG:-}" ] || rm -rf "$work"
+}
+trap cleanup EXIT
+
+status=0
+fail() { echo "FAIL: $*" >&2; status=1; }
+pass() { echo "ok   $*"; }
+
+# A screen of our own.
+Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$work/display" 2>/dev/null &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=:$(cat "$work/display")
+
+# The recording driver hands the sound side on to Wine's PulseAudio driver, and Wine's multimedia
+# library drops a driver whose sound side does not load: a sound server, of our own unless
+# tests/windows/run.sh has one running already.
+if ! pactl info >/dev/null 2>&1; then
+  export XDG_RUNTIME_DIR=$work/run
+  mkdir -p "$XDG_RUNTIME_DIR"
+  chmod 700 "$XDG_RUNTIME_DIR"
+  pulseaudio -n --daemonize=no --exit-idle-time=-1 --disable-shm=yes \
+    -L "module-null-sink sink_name=t rate=48000" -L module-native-protocol-unix >"$work/pulse.log" 2>&1 &
+  pulse_pid=$!
+  for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+fi
+
+# A Wine prefix of our own (the window's look must not depend on what ran before), with the recording
+# MIDI driver as the only MIDI device and Wine drawing the window frame itself, since no window manager
+# runs here: the X window is then the whole 696 x 696 window, frame and caption included.
+export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEARCH=win64 WINEDLLOVERRIDES="mscoree,mshtml="
+mkdir -p "$WINEPREFIX"
+wineserver -p
+$wine64 wineboot -i >/dev/null 2>&1
+cp "$driver" "$WINEPREFIX/drive_c/windows/system32/"
+$wine64 reg add 'HKCU\Software\Wine\Drivers' /v Audio /d pianorec /f >/dev/null 2>&1
+$wine64 reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1
+export PIANO_MIDI_RECORD
+PIANO_MIDI_RECORD="Z:${work//\//\\}\\midi.txt"
+midi=$work/midi.txt
+
+tune=$(ls -d "$WINEPREFIX"/drive_c/users/*/Temp)/苍海一声笑.mid
+rm -f "$tune"
+
+# Starts piano.exe and waits for its window to show; its X id goes into $id.
+start_piano() {
+  local started=$(date +%s%N)
+  id=
+  $wine64 "$exe" >"$work/piano.log" 2>&1 &
+  piano_pid=$!
+  for _ in $(seq 300); do
+    id=$(xdotool search --onlyvisible --name '电脑钢琴' 2>/dev/null | head -1 || true)
+    [ -n "$id" ] && break
+    sleep 0.05
+  done
+  [ -n "$id" ] || { echo "no window" >&2; return 1; }
+  echo "$(( ($(date +%s%N) - started) / 1000000 ))" >"$work/shown-ms"
+}
+
+# Waits until the screen stops changing (the window has painted), then saves it as $1.
+settle_and_shoot() {
+  local previous= now=
+  for _ in $(seq 40); do
+    sleep 0.25
+    import -window root -depth 8 "ppm:$1"
+    now=$(md5sum <"$1")
+    [ "$now" = "$previous" ] && return 0
+    previous=$now
+  done
+}
+
+# Ends piano.exe with Esc and checks its exit code.
+escape_and_wait() {
+  xdotool key Escape
+  local code=
+  for _ in $(seq 100); do
+    kill -0 "$piano_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$piano_pid" 2>/dev/null; then
+    fail "Esc did not end the program"
+    return
+  fi
+  code=0
+  wait "$piano_pid" || code=$?
+  piano_pid=
+  [ "$code" = 0 ] && pass "Esc ends the program with exit code 0" || fail "exit code $code after Esc"
+}
+
+start_piano
+pass "window shown after $(cat "$work/shown-ms") ms (first start in a new prefix)"
+
+caption=$(xprop -id "$id" _NET_WM_NAME | sed 's/.*= "\(.*\)"/\1/')
+[ "$caption" = "电脑钢琴" ] && pass "caption $caption" || fail "caption '$caption'"
+eval "$(xdotool getwindowgeometry --shell "$id")"
+[ "$WIDTH x $HEIGHT" = "696 x 696" ] && pass "outer size $WIDTH x $HEIGHT" || fail "outer size $WIDTH x $HEIGHT"
+[ "$X,$Y" = "$(( (1024 - 696) / 2 )),$(( (768 - 696) / 2 ))" ] && pass "centred at $X,$Y" || fail "placed at $X,$Y"
+
+# The pointer rests over the window, so that the keyboard's events go to it.
+xdotool mousemove $((X + 400)) $((Y + 300))
+settle_and_shoot "$work/start.ppm"
+if python3 "$here/check_window.py" "$work/start.ppm" "$X" "$Y" start >"$work/start.txt" 2>&1; then
+  pass "background and the 36 keys at their places ($(grep -c '^ok' "$work/start.txt") points)"
+else
+  cat "$work/start.txt"
+  fail "window at start"
+fi
+
+if cmp -s "$tune" "$root/resources/tune.mid"; then pass "temp tune written to $tune"; else fail "temp tune missing or different"; fi
+
+# A held key shows its gradient, and sends its note once; the release sends nothing.
+xdotool keydown z
+sleep 0.6
+settle_and_shoot "$work/held.ppm"
+if python3 "$here/check_window.py" "$work/held.ppm" "$X" "$Y" held >"$work/held.txt" 2>&1; then
+  pass "held key Z shows its gradient: $(grep rows "$work/held.txt")"
+else
+  cat "$work/held.txt"
+  fail "held key"
+fi
+xdotool keyup z
+sleep 0.3
+
+# Instrument 26 from the list box: row 25 of the list (rows as tall as the GUI font, plus one).
+xdotool mousemove $((X + 3 + 60)) $((Y + 22 + 32 + 1 + 25 * 14 + 7)) click 1
+sleep 0.5
+escape_and_wait
+
+# The MIDI bytes: device 0 is opened at start, then Z's Note On once, the Program Change, no Note Off.
+if [ -f "$midi" ]; then
+  grep -v '^open$\|^close$' "$midi" >"$work/messages.txt" || true
+  printf '90 31 7f\nc0 19\n' >"$work/expected.txt"
+  if diff -q "$work/expected.txt" "$work/messages.txt" >/dev/null; then
+    pass "MIDI: Z sends 90 31 7F once, list row 25 sends C0 19, nothing else"
+  else
+    fail "MIDI messages differ:"; diff "$work/expected.txt" "$work/messages.txt" >&2 || true
+  fi
+else
+  fail "the recording MIDI driver recorded nothing"
+fi
+
+# Warm: Wine's services and the program's pages are in memory now.
+start_piano
+pass "window shown after $(cat "$work/shown-ms") ms (warm)"
+escape_and_wait
+
+exit $status
