@@ -4,6 +4,8 @@
 Usage: check_window.py SHOT.ppm WINDOW_X WINDOW_Y MODE
 MODE "start": the background and the 36 keys at their places, unpressed.
 MODE "held": white key 1 (Z) shows its gradient, its neighbour stays flat.
+MODE "picture" LEFT RIGHT: the picture box shows a picture whose left half is colour LEFT ("r,g,b") and
+whose right half is RIGHT, stretched over the whole box.
 Prints what it found; exits 1 on a failed check.
 """
 import sys
@@ -15,6 +17,7 @@ WHITE, BLACK_KEY, BORDER = (255, 255, 255), (96, 96, 96), (0, 0, 0)
 WHITE_LEFT, WHITE_WIDTH, KEY_TOP, WHITE_HEIGHT = 152, 24, 528, 96
 BLACK_LEFT, BLACK_WIDTH, BLACK_HEIGHT = 166, 20, 48
 BLACK_FLAGS = [1, 1, 1, 0, 1, 1, 0] * 3
+PICTURE = (176, 8, 504, 512)   # the score's picture box
 
 
 def read_ppm(path):
@@ -104,6 +107,15 @@ def main():
         expect("held key darkens downward", top[0] > bottom[0], True)
         expect("held key's gradient is not flat", len({top, middle, bottom}) > 1, True)
         expect("neighbour X stays white", at(WHITE_LEFT + 48 + 4, KEY_TOP + 60), WHITE)
+    elif mode == "picture":
+        left, right = (tuple(int(v) for v in c.split(",")) for c in sys.argv[5:7])
+        near = lambda got, want: all(abs(g - w) <= 12 for g, w in zip(got, want))
+        # Clear of the halves' meeting line, where stretching blends them; corners included.
+        for x, want in [(PICTURE[0] + 2, left), (PICTURE[0] + 120, left), (PICTURE[0] + PICTURE[2] - 3, right),
+                        (PICTURE[0] + 380, right)]:
+            for y in (PICTURE[1] + 2, PICTURE[1] + PICTURE[3] // 2, PICTURE[1] + PICTURE[3] - 3):
+                got = at(x, y)
+                expect(f"picture at {x},{y} (within 12 per channel)", want if near(got, want) else got, want)
     else:
         sys.exit(f"unknown mode {mode}")
     sys.exit(1 if failures else 0)

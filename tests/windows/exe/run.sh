@@ -149,6 +149,43 @@ sleep 0.3
 # Instrument 26 from the list box: row 25 of the list (rows as tall as the GUI font, plus one).
 xdotool mousemove $((X + 3 + 60)) $((Y + 22 + 32 + 1 + 25 * 14 + 7)) click 1
 sleep 0.5
+
+# Scores through the open-file dialog: each picture, typed into the dialog's file name box, shows
+# stretched over the whole picture box (504 x 512 at 176,8): a BMP, a JPEG and a GIF, each with its
+# left half one colour and its right half another.
+pictures=$work/pictures
+mkdir -p "$pictures"
+convert -size 20x20 xc:'rgb(255,0,0)' xc:'rgb(0,0,255)' +append BMP3:"$pictures/score.bmp"
+convert -size 64x64 xc:'rgb(0,160,0)' xc:'rgb(255,255,0)' +append -quality 95 "$pictures/score.jpg"
+convert -size 8x8 xc:'rgb(255,0,255)' xc:'rgb(0,255,255)' +append "$pictures/score.gif"
+for file in score.bmp:255,0,0:0,0,255 score.jpg:0,160,0:255,255,0 score.gif:255,0,255:0,255,255; do
+  IFS=: read -r name left right <<<"$file"
+  xdotool mousemove $((X + 3 + 88)) $((Y + 22 + 508)) click 1
+  dialog=
+  for _ in $(seq 100); do
+    dialog=$(xdotool search --onlyvisible --name '墨弦生的36键MIDI电子琴' 2>/dev/null | head -1 || true)
+    [ -n "$dialog" ] && break
+    sleep 0.1
+  done
+  if [ -z "$dialog" ]; then
+    fail "no file dialog for $name"
+    continue
+  fi
+  sleep 0.5
+  xdotool type --delay 20 "Z:${pictures//\//\\}\\$name"
+  xdotool key Return
+  for _ in $(seq 50); do
+    xdotool search --onlyvisible --name '墨弦生的36键MIDI电子琴' >/dev/null 2>&1 || break
+    sleep 0.1
+  done
+  settle_and_shoot "$work/$name.ppm"
+  if python3 "$here/check_window.py" "$work/$name.ppm" "$X" "$Y" picture "$left" "$right" >"$work/$name.txt" 2>&1; then
+    pass "score $name shows over the picture box"
+  else
+    cat "$work/$name.txt"
+    fail "score $name"
+  fi
+done
 escape_and_wait
 
 # The MIDI bytes: device 0 is opened at start, then Z's Note On once, the Program Change, no Note Off.
