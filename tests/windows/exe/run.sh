@@ -60,6 +60,12 @@ $wine64 wineboot -i >/dev/null 2>&1
 cp "$driver" "$WINEPREFIX/drive_c/windows/system32/"
 $wine64 reg add 'HKCU\Software\Wine\Drivers' /v Audio /d pianorec /f >/dev/null 2>&1
 $wine64 reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1
+# A Chinese Windows links its GUI fonts to a CJK font for the characters they lack; Wine's English
+# prefix does not, so the captions would show boxes. The same link here, to the CJK font of the machine.
+for face in Tahoma "MS Shell Dlg" "Microsoft Sans Serif"; do
+  $wine64 reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' /v "$face" \
+    /t REG_MULTI_SZ /d 'wqy-microhei.ttc,WenQuanYi Micro Hei' /f >/dev/null 2>&1
+done
 export PIANO_MIDI_RECORD
 PIANO_MIDI_RECORD="Z:${work//\//\\}\\midi.txt"
 midi=$work/midi.txt
