@@ -100,6 +100,28 @@ settle_and_shoot() {
   done
 }
 
+# Clicks the button at client point $1,$2, and chooses the file $3 in the open-file dialog it opens.
+choose_file() {
+  local dialog=
+  xdotool mousemove $((X + 3 + $1)) $((Y + 22 + $2)) click 1
+  for _ in $(seq 100); do
+    dialog=$(xdotool search --onlyvisible --name '墨弦生的36键MIDI电子琴' 2>/dev/null | head -1 || true)
+    [ -n "$dialog" ] && break
+    sleep 0.1
+  done
+  if [ -z "$dialog" ]; then
+    fail "no file dialog for $3"
+    return 1
+  fi
+  sleep 0.5
+  xdotool type --delay 20 "Z:${3//\//\\}"
+  xdotool key Return
+  for _ in $(seq 50); do
+    xdotool search --onlyvisible --name '墨弦生的36键MIDI电子琴' >/dev/null 2>&1 || break
+    sleep 0.1
+  done
+}
+
 # Ends piano.exe with Esc and checks its exit code.
 escape_and_wait() {
   xdotool key Escape
@@ -166,24 +188,7 @@ convert -size 64x64 xc:'rgb(0,160,0)' xc:'rgb(255,255,0)' +append -quality 95 "$
 convert -size 8x8 xc:'rgb(255,0,255)' xc:'rgb(0,255,255)' +append "$pictures/score.gif"
 for file in score.bmp:255,0,0:0,0,255 score.jpg:0,160,0:255,255,0 score.gif:255,0,255:0,255,255; do
   IFS=: read -r name left right <<<"$file"
-  xdotool mousemove $((X + 3 + 88)) $((Y + 22 + 508)) click 1
-  dialog=
-  for _ in $(seq 100); do
-    dialog=$(xdotool search --onlyvisible --name '墨弦生的36键MIDI电子琴' 2>/dev/null | head -1 || true)
-    [ -n "$dialog" ] && break
-    sleep 0.1
-  done
-  if [ -z "$dialog" ]; then
-    fail "no file dialog for $name"
-    continue
-  fi
-  sleep 0.5
-  xdotool type --delay 20 "Z:${pictures//\//\\}\\$name"
-  xdotool key Return
-  for _ in $(seq 50); do
-    xdotool search --onlyvisible --name '墨弦生的36键MIDI电子琴' >/dev/null 2>&1 || break
-    sleep 0.1
-  done
+  choose_file 88 508 "$pictures/$name" || continue
   settle_and_shoot "$work/$name.ppm"
   if python3 "$here/check_window.py" "$work/$name.ppm" "$X" "$Y" picture "$left" "$right" >"$work/$name.txt" 2>&1; then
     pass "score $name shows over the picture box"
@@ -192,6 +197,27 @@ for file in score.bmp:255,0,0:0,0,255 score.jpg:0,160,0:255,255,0 score.gif:255,
     fail "score $name"
   fi
 done
+
+# An accompaniment through MCI: loading a wav starts it, 〓 pauses and resumes it; what reaches the
+# sound server's null sink holds the tone at its level and pitch, with the pause silent.
+sox -n -r 44100 -c 2 -b 16 "$work/tone440.wav" synth 3 sine 440 gain -6
+parec --latency-msec=200 -d t.monitor --format=s16le --rate=48000 --channels=1 --raw "$work/tone.raw" &
+recorder=$!
+sleep 0.5
+choose_file 88 540 "$work/tone440.wav" && sleep 1.5
+xdotool mousemove $((X + 3 + 64)) $((Y + 22 + 640)) click 1
+sleep 1.5
+xdotool click 1
+sleep 1
+xdotool mousemove $((X + 3 + 104)) $((Y + 22 + 640)) click 1
+sleep 0.5
+kill -INT "$recorder"
+wait "$recorder" || true
+if python3 "$root/tests/windows/check_recording.py" "$work/tone.raw" 48000 440 "accompaniment tone440.wav"; then
+  pass "accompaniment: a loaded wav sounds, 〓 pauses and resumes it"
+else
+  fail "accompaniment sound"
+fi
 escape_and_wait
 
 # The MIDI bytes: device 0 is opened at start, then Z's Note On once, the Program Change, no Note Off.
