@@ -29,9 +29,13 @@ bool writeAll(HANDLE file, std::span<const std::uint8_t> bytes)
 ReplaceResult replaceFile(const std::string& path, std::span<const std::uint8_t> bytes)
 {
     const std::wstring target = text::toWide(path);
-    const DWORD existing = GetFileAttributesW(target.c_str());
-    if (existing != INVALID_FILE_ATTRIBUTES && (existing & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)))
-        return ReplaceResult::Refused;
+    // The folder listing tells of the entry itself, a link included, never of what it points to.
+    WIN32_FIND_DATAW existing = {};
+    if (HANDLE found = FindFirstFileW(target.c_str(), &existing); found != INVALID_HANDLE_VALUE) {
+        FindClose(found);
+        if (existing.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))
+            return ReplaceResult::Refused;
+    }
 
     const size_t separator = target.find_last_of(L"\\/");
     const std::wstring folder = separator == std::wstring::npos ? std::wstring() : target.substr(0, separator + 1);

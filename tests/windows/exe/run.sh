@@ -31,6 +31,15 @@ status=0
 fail() { echo "FAIL: $*" >&2; status=1; }
 pass() { echo "ok   $*"; }
 
+# One self-contained program: it imports only the system's own libraries, and none lies beside it.
+imports=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort | tr '\n' ' ')
+unexpected=$(for dll in $imports; do
+  case $dll in comctl32.dll|comdlg32.dll|gdi32.dll|kernel32.dll|msvcrt.dll|user32.dll|uxtheme.dll|winmm.dll) ;;
+  *) echo "$dll" ;; esac
+done)
+[ -z "$unexpected" ] && pass "imports only system libraries: $imports" || fail "imports $unexpected"
+ls "$(dirname "$exe")"/*.dll >/dev/null 2>&1 && fail "a DLL lies beside piano.exe" || pass "no DLL beside piano.exe ($(stat -c %s "$exe") bytes)"
+
 # A screen of our own.
 Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$work/display" 2>/dev/null &
 xvfb_pid=$!
@@ -233,9 +242,13 @@ else
   fail "the recording MIDI driver recorded nothing"
 fi
 
-# Warm: Wine's services and the program's pages are in memory now.
-start_piano
-pass "window shown after $(cat "$work/shown-ms") ms (warm)"
-escape_and_wait
+# Warm: Wine's services and the program's pages are in memory now. A measurement, not a check.
+times=()
+for _ in 1 2 3; do
+  start_piano
+  times+=("$(cat "$work/shown-ms")")
+  escape_and_wait
+done
+echo "     window shown after ${times[*]} ms (warm starts)"
 
 exit $status
