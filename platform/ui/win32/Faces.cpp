@@ -46,6 +46,8 @@ void drawCaption(HDC dc, const LabelFace& face, HFONT font)
     GetTextMetricsW(dc, &metrics);
     const int advance = std::max<int>(1, metrics.tmHeight);
     const UINT align = alignFlags(face.hAlign) | DT_NOPREFIX;
+    // Lines break at word ends, and a word wider than the label anywhere.
+    const UINT wrap = DT_WORDBREAK | DT_EDITCONTROL | align;
     const int left = face.inner.left, right = face.inner.left + face.inner.width;
     int y = captionTop(face, advance);
     for (const std::string& paragraph : face.lines) {
@@ -53,10 +55,10 @@ void drawCaption(HDC dc, const LabelFace& face, HFONT font)
         int lines = 1;
         if (face.wrap && !line.empty()) {
             RECT measure{left, y, right, y + advance};
-            DrawTextW(dc, line.c_str(), static_cast<int>(line.size()), &measure, DT_CALCRECT | DT_WORDBREAK | align);
+            DrawTextW(dc, line.c_str(), static_cast<int>(line.size()), &measure, DT_CALCRECT | wrap);
             lines = std::max(1, static_cast<int>((measure.bottom - measure.top + advance - 1) / advance));
             RECT box{left, y, right, y + lines * advance};
-            DrawTextW(dc, line.c_str(), static_cast<int>(line.size()), &box, DT_WORDBREAK | align);
+            DrawTextW(dc, line.c_str(), static_cast<int>(line.size()), &box, wrap);
         } else if (!line.empty()) {
             RECT box{left, y, right, y + advance};
             DrawTextW(dc, line.c_str(), static_cast<int>(line.size()), &box, DT_SINGLELINE | DT_NOCLIP | align);
