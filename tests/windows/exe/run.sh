@@ -170,9 +170,10 @@ fi
 
 if cmp -s "$tune" "$root/resources/tune.mid"; then pass "temp tune written to $tune"; else fail "temp tune missing or different"; fi
 
-# A held key shows its gradient, and sends its note once; the release sends nothing.
+# A held key shows its gradient, and sends its note once: it is held past the X server's automatic
+# repeat delay (660 ms), so Wine sees repeats, which the program does not play. The release sends nothing.
 xdotool keydown z
-sleep 0.6
+sleep 1.2
 settle_and_shoot "$work/held.ppm"
 if python3 "$here/check_window.py" "$work/held.ppm" "$X" "$Y" held >"$work/held.txt" 2>&1; then
   pass "held key Z shows its gradient: $(grep rows "$work/held.txt")"
@@ -227,9 +228,16 @@ if python3 "$root/tests/windows/check_recording.py" "$work/tone.raw" 48000 440 "
 else
   fail "accompaniment sound"
 fi
+# Tab takes the focus from the window to a control: Z then plays nothing there (no instrument's name
+# starts with it); Esc still ends the program from the control.
+xdotool key Tab
+sleep 0.3
+xdotool key z
+sleep 0.3
 escape_and_wait
 
-# The MIDI bytes: device 0 is opened at start, then Z's Note On once, the Program Change, no Note Off.
+# The MIDI bytes: device 0 is opened at start, then Z's Note On once, the Program Change, no Note Off,
+# and nothing from the Z typed while a control had the focus.
 if [ -f "$midi" ]; then
   grep -v '^open$\|^close$' "$midi" >"$work/messages.txt" || true
   printf '90 31 7f\nc0 19\n' >"$work/expected.txt"
