@@ -170,8 +170,8 @@ fi
 
 if cmp -s "$tune" "$root/resources/tune.mid"; then pass "temp tune written to $tune"; else fail "temp tune missing or different"; fi
 
-# A held key shows its gradient, and sends its note once: it is held past the X server's automatic
-# repeat delay (660 ms), so Wine sees repeats, which the program does not play. The release sends nothing.
+# A held key shows its gradient, and sends its note once, however long it is held (here past the X
+# server's automatic repeat delay of 660 ms). The release sends nothing.
 xdotool keydown z
 sleep 1.2
 settle_and_shoot "$work/held.ppm"
