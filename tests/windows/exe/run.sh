@@ -255,8 +255,11 @@ times=()
 for _ in 1 2 3; do
   start_piano
   times+=("$(cat "$work/shown-ms")")
+  sleep 1
+  # Wine's loader becomes the program's own process: its resident memory is the program's.
+  rss=$(sed -n 's/^VmRSS:\s*//p' "/proc/$piano_pid/status" 2>/dev/null || true)
   escape_and_wait
 done
-echo "     window shown after ${times[*]} ms (warm starts)"
+echo "     window shown after ${times[*]} ms (warm starts); resident memory $rss"
 
 exit $status
