@@ -228,6 +228,16 @@ if python3 "$root/tests/windows/check_recording.py" "$work/tone.raw" 48000 440 "
 else
   fail "accompaniment sound"
 fi
+# While it played, the progress timer put the stored title (GBK, decoded through code page 936) into
+# the caption; ■ stopped the timer, so the caption stays.
+# xprop shows a backslash doubled.
+caption() { xprop -id "$id" _NET_WM_NAME | sed 's/.*= "\(.*\)"/\1/; s/\\\\/\\/g'; }
+[ "$(caption)" = "电脑钢琴 - 用键盘弹奏" ] && pass "caption while playing: $(caption)" || fail "caption while playing '$(caption)'"
+# A file that MCI cannot open leaves the loading caption.
+echo "this is not a sound file" >"$work/not-audio.wav"
+choose_file 88 540 "$work/not-audio.wav" && sleep 0.5
+want="墨弦生的36键MIDI电子琴正在打开Z:${work//\//\\}\\not-audio.wav"
+[ "$(caption)" = "$want" ] && pass "caption after a file MCI cannot open: $(caption)" || fail "caption '$(caption)', expected '$want'"
 # Tab takes the focus from the window to a control: Z then plays nothing there (no instrument's name
 # starts with it); Esc still ends the program from the control.
 xdotool key Tab
