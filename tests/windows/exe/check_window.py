@@ -4,6 +4,7 @@
 Usage: check_window.py SHOT.ppm WINDOW_X WINDOW_Y MODE
 MODE "start": the background and the 36 keys at their places, unpressed.
 MODE "held": white key 1 (Z) shows its gradient, its neighbour stays flat.
+MODE "centre": prints the colour at the picture box's centre as "r,g,b".
 MODE "picture" LEFT RIGHT: the picture box shows a picture whose left half is colour LEFT ("r,g,b") and
 whose right half is RIGHT, stretched over the whole box.
 Prints what it found; exits 1 on a failed check.
@@ -83,7 +84,8 @@ def main():
     shot = Shot(sys.argv[1])
     wx, wy, mode = int(sys.argv[2]), int(sys.argv[3]), sys.argv[4]
     cx, cy = client_origin(shot, wx, wy)
-    print(f"client area at {cx - wx},{cy - wy} inside the window")
+    if mode != "centre":
+        print(f"client area at {cx - wx},{cy - wy} inside the window")
     at = lambda x, y: shot.at(cx + x, cy + y)
 
     if mode == "start":
@@ -107,6 +109,8 @@ def main():
         expect("held key darkens downward", top[0] > bottom[0], True)
         expect("held key's gradient is not flat", len({top, middle, bottom}) > 1, True)
         expect("neighbour X stays white", at(WHITE_LEFT + 48 + 4, KEY_TOP + 60), WHITE)
+    elif mode == "centre":
+        print(",".join(str(v) for v in at(PICTURE[0] + PICTURE[2] // 2, PICTURE[1] + PICTURE[3] // 2)))
     elif mode == "picture":
         left, right = (tuple(int(v) for v in c.split(",")) for c in sys.argv[5:7])
         near = lambda got, want: all(abs(g - w) <= 12 for g, w in zip(got, want))

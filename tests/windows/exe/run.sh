@@ -196,6 +196,22 @@ mkdir -p "$pictures"
 convert -size 20x20 xc:'rgb(255,0,0)' xc:'rgb(0,0,255)' +append BMP3:"$pictures/score.bmp"
 convert -size 64x64 xc:'rgb(0,160,0)' xc:'rgb(255,255,0)' +append -quality 95 "$pictures/score.jpg"
 convert -size 8x8 xc:'rgb(255,0,255)' xc:'rgb(0,255,255)' +append "$pictures/score.gif"
+
+# An animated GIF plays in the box on its timer: both its frames show in turn. (A still picture
+# loaded next stops it, so that it does not load the machine while the sound is recorded.)
+convert -delay 30 -size 16x16 xc:'rgb(255,0,0)' xc:'rgb(0,0,255)' -loop 0 "$pictures/animation.gif"
+choose_file 88 508 "$pictures/animation.gif" && sleep 0.3
+seen=" "
+for _ in $(seq 30); do
+  import -window root -depth 8 "ppm:$work/frame.ppm"
+  seen+="$(python3 "$here/check_window.py" "$work/frame.ppm" "$X" "$Y" centre) "
+  case $seen in *" 255,0,0 "*" 0,0,255 "*|*" 0,0,255 "*" 255,0,0 "*) break ;; esac
+done
+case $seen in
+  *" 255,0,0 "*" 0,0,255 "*|*" 0,0,255 "*" 255,0,0 "*) pass "animated GIF shows both its frames in turn" ;;
+  *) fail "animated GIF: the box showed only$seen" ;;
+esac
+
 for file in score.bmp:255,0,0:0,0,255 score.jpg:0,160,0:255,255,0 score.gif:255,0,255:0,255,255; do
   IFS=: read -r name left right <<<"$file"
   choose_file 88 508 "$pictures/$name" || continue
