@@ -8,6 +8,7 @@
 #include <commdlg.h>
 #include <uxtheme.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace ui::win32 {

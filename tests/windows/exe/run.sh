@@ -239,7 +239,7 @@ xdotool mousemove $((X + 3 + 104)) $((Y + 22 + 640)) click 1
 sleep 0.5
 kill -INT "$recorder"
 wait "$recorder" || true
-if python3 "$root/tests/windows/check_recording.py" "$work/tone.raw" 48000 440 "accompaniment tone440.wav"; then
+if python3 "$here/check_sound.py" "$work/tone.raw" 48000 440; then
   pass "accompaniment: a loaded wav sounds, 〓 pauses and resumes it"
 else
   fail "accompaniment sound"
