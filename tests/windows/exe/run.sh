@@ -287,5 +287,6 @@ for _ in 1 2 3; do
   escape_and_wait
 done
 echo "     window shown after ${times[*]} ms (warm starts); resident memory $rss"
+echo "windows exe: $SECONDS s"
 
 exit $status
