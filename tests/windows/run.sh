@@ -127,4 +127,5 @@ for file in tone440.wav:waveaudio:440 tone660.mp3:MPEGvideo:660; do
   python3 tests/windows/check_recording.py "$raw" 48000 "$frequency" "$name" || status=1
 done
 echo "windows sound: $((SECONDS - t)) s"
+tests/windows/exe/run.sh || status=1
 exit $status
