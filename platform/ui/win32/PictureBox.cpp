@@ -1,13 +1,7 @@
 #include "platform/ui/win32/PictureBox.h"
 
-#include <algorithm>
-
 namespace ui::win32 {
 namespace {
-
-constexpr UINT_PTR kAnimationTimer = 1;
-// Frames asking for less are shown this long, as browsers do.
-constexpr int kShortestDelayMs = 20;
 
 // StretchDIBits copies colours only, so transparent pixels take the box's background beforehand.
 uint32_t over(uint32_t argb, Colour bg)
@@ -20,14 +14,10 @@ uint32_t over(uint32_t argb, Colour bg)
 
 } // namespace
 
-PictureBox::PictureBox(HWND hwnd, Colour background, bool animate)
-    : m_hwnd(hwnd), m_background(background), m_animate(animate)
-{
-}
+PictureBox::PictureBox(HWND hwnd, Colour background) : m_hwnd(hwnd), m_background(background) {}
 
 void PictureBox::show(picture::Picture&& picture)
 {
-    KillTimer(m_hwnd, kAnimationTimer);
     m_frames.clear();   // the old picture goes before the new one is taken in
     for (picture::Frame& f : picture.frames) {
         Frame frame{f.width, f.height, std::move(f.pixels), f.delayMs};
@@ -36,33 +26,14 @@ void PictureBox::show(picture::Picture&& picture)
         m_frames.push_back(std::move(frame));
     }
     m_current = 0;
-    m_loopsLeft = picture.loopCount == 0 ? -1 : picture.loopCount - 1;   // passes after the first
-    startTimer();
     InvalidateRect(m_hwnd, nullptr, FALSE);
 }
 
-void PictureBox::startTimer()
+void PictureBox::showFrame(size_t frame)
 {
-    if (m_animate && m_frames.size() > 1)
-        SetTimer(m_hwnd, kAnimationTimer, static_cast<UINT>(std::max(m_frames[m_current].delayMs, kShortestDelayMs)),
-                 nullptr);
-}
-
-void PictureBox::advance()
-{
-    KillTimer(m_hwnd, kAnimationTimer);
-    if (m_frames.size() < 2)
+    if (frame >= m_frames.size() || frame == m_current)
         return;
-    if (++m_current == m_frames.size()) {
-        if (m_loopsLeft == 0) {
-            m_current = m_frames.size() - 1;   // the animation ends on its last frame
-            return;
-        }
-        if (m_loopsLeft > 0)
-            --m_loopsLeft;
-        m_current = 0;
-    }
-    startTimer();
+    m_current = frame;
     InvalidateRect(m_hwnd, nullptr, FALSE);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// What a picture box shows: the decoded frames over the box's background, stretched to the box, and
-// the animation's place; GUI thread.
+// What a picture box shows: the decoded frames over the box's background, stretched to the box; the core
+// times the animation and says which frame to show. GUI thread.
 
 #include "platform/picture/Picture.h"
 #include "platform/ui/FormTypes.h"
@@ -13,12 +13,11 @@ namespace ui::win32 {
 
 class PictureBox {
 public:
-    PictureBox(HWND hwnd, Colour background, bool animate);
+    PictureBox(HWND hwnd, Colour background);
 
-    // Drops what the box showed and shows `picture`, starting its animation when the box animates.
+    // Drops what the box showed and shows the first frame of `picture`, keeping the others.
     void show(picture::Picture&& picture);
-    // The animation timer fired: the next frame.
-    void advance();
+    void showFrame(size_t frame);
     void paint(HDC dc, const RECT& client) const;
 
 private:
@@ -28,14 +27,10 @@ private:
         int delayMs = 0;
     };
 
-    void startTimer();
-
     HWND m_hwnd;
     Colour m_background;
-    bool m_animate;
     std::vector<Frame> m_frames;
     size_t m_current = 0;
-    int m_loopsLeft = 0;   // -1: forever
 };
 
 } // namespace ui::win32

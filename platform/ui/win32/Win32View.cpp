@@ -317,7 +317,7 @@ void Win32View::createControl(ComponentRef ref, const ControlDesc& desc)
         SetWindowSubclass(hwnd, sliderProc, 1, 0);
         break;
     case Kind::PicBox: {
-        auto box = std::make_unique<PictureBox>(hwnd, desc.background.value_or(kButtonFace), desc.animate);
+        auto box = std::make_unique<PictureBox>(hwnd, desc.background.value_or(kButtonFace));
         m_pictures[key(ref)] = std::move(box);
         break;
     }
@@ -414,6 +414,12 @@ void Win32View::showPicture(ComponentRef ref, picture::Picture&& picture)
 {
     if (const auto it = m_pictures.find(key(ref)); it != m_pictures.end())
         it->second->show(std::move(picture));
+}
+
+void Win32View::showFrame(ComponentRef ref, size_t frame)
+{
+    if (const auto it = m_pictures.find(key(ref)); it != m_pictures.end())
+        it->second->showFrame(frame);
 }
 
 // Window timers: the timer's component id is its timer id on its window, and WM_TIMER keeps coming in

@@ -65,6 +65,7 @@ public:
     void selectItem(ComponentRef ref, int index) override;
     void setSliderThumb(ComponentRef ref, int position) override;
     void showPicture(ComponentRef ref, picture::Picture&& picture) override;
+    void showFrame(ComponentRef ref, size_t frame) override;
     void setTimer(ComponentRef ref, int periodMs) override;
     void setFocus(ComponentRef ref) override;
     std::optional<std::string> openFileDialog(int32_t ownerWindowId, const FileDialogRequest& request) override;

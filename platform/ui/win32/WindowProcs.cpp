@@ -139,9 +139,6 @@ LRESULT CALLBACK pictureProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
         EndPaint(hwnd, &paint);
         return 0;
     }
-    case WM_TIMER:
-        box->advance();
-        return 0;
     case WM_LBUTTONDOWN:
         focusWindowOf(hwnd);
         return 0;
