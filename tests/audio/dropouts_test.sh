@@ -24,7 +24,7 @@ need pulseaudio pactl parec sox
 work=$(mktemp -d)
 pulse_pid=
 trap 'end_peers $player_pid $xvfb_pid $recorder_a $recorder_k $pulse_pid' EXIT
-fail() { echo "FAIL: $*"; for log in "$work"/*.log; do echo "--- $log"; tail -n 20 "$log"; done; exit 1; }
+fail() { echo "FAIL: $*"; show_logs; exit 1; }
 
 accompaniment_seconds=${ACCOMPANIMENT_SECONDS:-60}
 settle_seconds=10

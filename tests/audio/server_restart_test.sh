@@ -13,7 +13,7 @@ need pulseaudio pactl parec sox
 work=$(mktemp -d)
 pulse_pid=
 trap 'end_peers $probe_pid $recorder_a $recorder_k $pulse_pid' EXIT
-fail() { echo "FAIL: $*"; for log in "$work"/*.log; do echo "--- $log"; tail -n 20 "$log"; done; exit 1; }
+fail() { echo "FAIL: $*"; show_logs; exit 1; }
 last_position() { awk '/^position/ { p = $2 } END { print p + 0 }' "$work/probe.log"; }
 
 sox -n -r 48000 -b 16 -c 2 "$work/tone.wav" synth 60 sine 1000 vol 0.5 || fail "sox"

@@ -11,7 +11,7 @@ need pulseaudio pactl
 work=$(mktemp -d)
 pulse_pid=
 trap 'end_peers $piano_pid $pulse_pid' EXIT
-fail() { echo "FAIL: $*"; pactl list sink-inputs; for log in "$work"/*.log; do echo "--- $log"; tail -n 20 "$log"; done; exit 1; }
+fail() { echo "FAIL: $*"; pactl list sink-inputs; show_logs; exit 1; }
 
 pulse_start out || fail "PulseAudio did not start"
 QT_QPA_PLATFORM=offscreen TMPDIR="$work" "$piano" >"$work/piano.log" 2>&1 &

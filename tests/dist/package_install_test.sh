@@ -22,7 +22,7 @@ cleanup() {
     end_peers $pids
 }
 trap cleanup EXIT
-fail() { echo "FAIL: $*"; for log in "$work"/*.log; do [ -f "$log" ] && { echo "--- $log"; tail -n 20 "$log"; }; done; exit 1; }
+fail() { echo "FAIL: $*"; show_logs; exit 1; }
 
 apt_get() { $SUDO env DEBIAN_FRONTEND=noninteractive apt-get -qq -o DPkg::Lock::Timeout=600 "$@"; }
 

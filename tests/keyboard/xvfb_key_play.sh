@@ -12,7 +12,7 @@ need Xvfb xdotool import convert
 work=$(mktemp -d)
 pids=
 trap 'end_peers $pids' EXIT
-fail() { echo "FAIL: $*"; for log in "$work"/*.log; do echo "--- $log"; tail -n 40 "$log"; done; exit 1; }
+fail() { echo "FAIL: $*"; show_logs 40; exit 1; }
 
 start_xvfb || fail "Xvfb did not start"
 pids="$pids $xvfb_pid"

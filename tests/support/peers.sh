@@ -8,6 +8,7 @@
 #   start_xvfb               a private X server on a display it picks; exports DISPLAY once the server
 #                            is ready; its pid is in $xvfb_pid ($work must be set)
 #   end_peers PID...         ends the processes, waits for them and removes $work: for the EXIT trap
+#   show_logs [LINES]        prints the last lines (20 by default) of every log in $work, for a failure
 #   pixel X Y                the colour of a pixel in the client coordinates of the window at $X, $Y (as
 #                            xdotool getwindowgeometry --shell sets them), as "r,g,b"
 #   pixel_is X Y R,G,B       whether that pixel has that colour
@@ -46,6 +47,13 @@ end_peers() {
     for pid in "$@"; do kill "$pid" 2>/dev/null || :; done
     wait 2>/dev/null
     rm -rf "$work"
+}
+
+show_logs() {
+    for log in "$work"/*.log; do
+        [ -f "$log" ] && { echo "--- $log"; tail -n "${1:-20}" "$log"; }
+    done
+    return 0
 }
 
 pixel() {
