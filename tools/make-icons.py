@@ -5,7 +5,7 @@
     python3 tools/make-icons.py --check   rebuild in memory and compare; write nothing
 
 48.png holds the very pixels of the stored window icon, resources/icon.ico. The larger sizes are drawn
-afresh from the same drawing (tools/make-resources.py, icon_paint) at their own size, so that they stay
+afresh from the same drawing (tools/make-resources.py, render_icon) at their own size, so that they stay
 sharp instead of being blown up from 48 pixels.
 """
 
@@ -48,31 +48,6 @@ def stored_icon_pixels():
     return rows
 
 
-def drawn_pixels(drawing, size):
-    """The icon drawn at `size` pixels with 4 x 4 supersampling, straight alpha."""
-    step = 4
-    scale = drawing.ICON_SIZE / size
-    rows = []
-    for py in range(size):
-        row = []
-        for px in range(size):
-            acc = [0, 0, 0, 0]
-            for sy in range(step):
-                for sx in range(step):
-                    c = drawing.icon_paint((px + (sx + 0.5) / step) * scale, (py + (sy + 0.5) / step) * scale)
-                    if c:
-                        for i in range(3):
-                            acc[i] += c[i] * c[3]
-                        acc[3] += c[3]
-            a = acc[3]
-            if a == 0:
-                row.append((0, 0, 0, 0))
-            else:
-                row.append(tuple((v + a // 2) // a for v in acc[:3]) + ((a + step * step // 2) // (step * step),))
-        rows.append(row)
-    return rows
-
-
 def png(rows):
     height, width = len(rows), len(rows[0])
     raw = b"".join(b"\0" + bytes(v for pixel in row for v in pixel) for row in rows)
@@ -88,7 +63,7 @@ def build_all():
     drawing = load_drawing()
     files = {"48.png": png(stored_icon_pixels())}
     for size in SIZES[1:]:
-        files[f"{size}.png"] = png(drawn_pixels(drawing, size))
+        files[f"{size}.png"] = png(drawing.render_icon(size))
     return files
 
 
@@ -96,27 +71,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--check", action="store_true", help="compare with the files in dist/icons/ and write nothing")
     args = parser.parse_args()
-    files = build_all()
-    if args.check:
-        stale = []
-        for name, data in files.items():
-            try:
-                with open(os.path.join(OUT_DIR, name), "rb") as f:
-                    if f.read() != data:
-                        stale.append(name)
-            except OSError:
-                stale.append(name)
-        if stale:
-            print("differs from a fresh build:", ", ".join(stale))
-            return 1
-        print("icons are up to date")
-        return 0
-    os.makedirs(OUT_DIR, exist_ok=True)
-    for name, data in files.items():
-        with open(os.path.join(OUT_DIR, name), "wb") as f:
-            f.write(data)
-        print(f"{name}: {len(data)} bytes")
-    return 0
+    return load_drawing().write_or_check(build_all(), OUT_DIR, args.check, "icons")
 
 
 if __name__ == "__main__":

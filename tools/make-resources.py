@@ -337,21 +337,22 @@ def icon_paint(x, y):
     return BLUE + (255,)
 
 
-def render_icon():
-    """48 x 48 straight-alpha RGBA pixels, top row first."""
+def render_icon(size=ICON_SIZE):
+    """size x size straight-alpha RGBA pixels, top row first: the drawing scaled to that size (the
+    desktop's larger icons are drawn afresh rather than blown up from 48 pixels)."""
     step = 4
+    scale = ICON_SIZE / size
     pixels = []
-    for py in range(ICON_SIZE):
+    for py in range(size):
         row = []
-        for px in range(ICON_SIZE):
+        for px in range(size):
             acc = [0, 0, 0, 0]
             for sy in range(step):
                 for sx in range(step):
-                    c = icon_paint(px + (sx + 0.5) / step, py + (sy + 0.5) / step)
+                    c = icon_paint((px + (sx + 0.5) / step) * scale, (py + (sy + 0.5) / step) * scale)
                     if c:
-                        acc[0] += c[0] * c[3]
-                        acc[1] += c[1] * c[3]
-                        acc[2] += c[2] * c[3]
+                        for i in range(3):
+                            acc[i] += c[i] * c[3]
                         acc[3] += c[3]
             a = acc[3]
             if a == 0:
@@ -615,18 +616,13 @@ def build_all():
     }
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--check", action="store_true",
-                        help="compare freshly built bytes with the files in resources/ and write nothing")
-    parser.add_argument("--out", default=OUT_DIR, help="folder to write to (default: resources/)")
-    args = parser.parse_args()
-
-    files = build_all()
-    if args.check:
+def write_or_check(files, out_dir, check, what):
+    """Writes the built files into out_dir, or with `check` compares them with what is there and
+    writes nothing; returns the exit status."""
+    if check:
         stale = []
         for name, data in files.items():
-            path = os.path.join(args.out, name)
+            path = os.path.join(out_dir, name)
             try:
                 with open(path, "rb") as f:
                     if f.read() != data:
@@ -636,15 +632,24 @@ def main():
         if stale:
             print("differs from a fresh build:", ", ".join(stale))
             return 1
-        print("resources are up to date")
+        print(f"{what} are up to date")
         return 0
 
-    os.makedirs(args.out, exist_ok=True)
+    os.makedirs(out_dir, exist_ok=True)
     for name, data in files.items():
-        with open(os.path.join(args.out, name), "wb") as f:
+        with open(os.path.join(out_dir, name), "wb") as f:
             f.write(data)
         print(f"{name}: {len(data)} bytes")
     return 0
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--check", action="store_true",
+                        help="compare freshly built bytes with the files in resources/ and write nothing")
+    parser.add_argument("--out", default=OUT_DIR, help="folder to write to (default: resources/)")
+    args = parser.parse_args()
+    return write_or_check(build_all(), args.out, args.check, "resources")
 
 
 if __name__ == "__main__":

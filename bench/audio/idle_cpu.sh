@@ -9,14 +9,9 @@ probe=$2
 seconds=${3:-10}
 work=$(mktemp -d)
 pulse_pid=
-cleanup() {
-    for pid in $pids; do kill "$pid" 2>/dev/null; done
-    [ -n "$pulse_pid" ] && kill "$pulse_pid" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-. "$(dirname "$0")/../../tests/audio/pulse_server.sh"
+trap 'end_peers $pids $pulse_pid' EXIT
+. "$(dirname "$0")/../../tests/support/peers.sh"
+. "$(dirname "$0")/../../tests/support/pulse_server.sh"
 pulse_start out || { echo "PulseAudio did not start"; exit 1; }
 
 # utime + stime of a process, in clock ticks.

@@ -3,7 +3,7 @@
 // (44.1 kHz stereo, 128 kbit/s) and kept in the temp folder; the output runs at 48 kHz, so every
 // frame goes through the resampler. Then the same file pulled at the pace of a real device, with the
 // worker left to keep up on its own: the frames it was late with.
-#include "platform/audio/AudioOutput.h"
+#include "BenchOutput.h"
 #include "platform/media/AudioFilePlayer.h"
 #include "platform/media/MediaEngine.h"
 
@@ -27,26 +27,6 @@ namespace {
 constexpr int kRate = 48000;
 constexpr int kBuffer = 1024;
 const std::string kAlias = "hour";
-
-// Holds the engine's source and renders it on demand, as a device callback would.
-class BenchOutput final : public audio::AudioOutput {
-public:
-    int sampleRate() const override { return kRate; }
-    int bufferFrames() const override { return kBuffer; }
-    void addSource(audio::AudioSource* s) override { m_source = s; }
-    void removeSource(audio::AudioSource*) override { m_source = nullptr; }
-    void pull()
-    {
-        std::fill(m_buffer.begin(), m_buffer.end(), 0.0f);
-        if (m_source != nullptr)
-            m_source->render(m_buffer.data(), kBuffer);
-        benchmark::DoNotOptimize(m_buffer.data());
-    }
-
-private:
-    audio::AudioSource* m_source = nullptr;
-    std::vector<float> m_buffer = std::vector<float>(2 * kBuffer);
-};
 
 double residentMb()
 {
@@ -100,7 +80,7 @@ void BM_HourLongMp3PlaysToItsEnd(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
-        BenchOutput out;
+        bench::BenchOutput out(kRate, kBuffer);
         media::MediaEngine engine(&out);
         const double before = residentMb();
         const auto openStart = std::chrono::steady_clock::now();
@@ -124,7 +104,7 @@ void BM_HourLongMp3PlaysToItsEnd(benchmark::State& state)
         while (ask(engine, "mode") == "playing") {
             engine.settle();
             const auto t = std::chrono::steady_clock::now();
-            out.pull();
+            benchmark::DoNotOptimize(out.pull().data());
             pullSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
             if (++blocks % 4096 == 0)
                 peak = std::max(peak, residentMb());

@@ -1,12 +1,12 @@
 // Open-to-first-sample time and CPU time per second of playback, for a MIDI file and an mp3.
-#include "platform/audio/AudioOutput.h"
+#include "BenchOutput.h"
 #include "platform/media/MediaEngine.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -16,29 +16,14 @@ const std::string kMidi = PIANO_CORPUS_DIR "/midi/jazz-soft-test-midi-files/midi
 const std::string kMp3 = PIANO_CORPUS_DIR "/mp3/taglib-tests-data/bladeenc.mp3";
 const std::string kAlias = "0123456789abcdef0123456789abcdef";
 
-// Holds the engine's source and renders it on demand, as a device callback would.
-class BenchOutput final : public audio::AudioOutput {
-public:
-    int sampleRate() const override { return kRate; }
-    int bufferFrames() const override { return kBuffer; }
-    void addSource(audio::AudioSource* s) override { m_source = s; }
-    void removeSource(audio::AudioSource*) override { m_source = nullptr; }
-    // Renders one buffer; true when any sample is not zero.
-    bool pull()
-    {
-        std::fill(m_buffer.begin(), m_buffer.end(), 0.0f);
-        if (m_source != nullptr)
-            m_source->render(m_buffer.data(), kBuffer);
-        for (float v : m_buffer)
-            if (v != 0.0f)
-                return true;
-        return false;
-    }
+using bench::BenchOutput;
 
-private:
-    audio::AudioSource* m_source = nullptr;
-    std::vector<float> m_buffer = std::vector<float>(2 * kBuffer);
-};
+// Renders one buffer; true when any sample is not zero.
+bool pullSound(BenchOutput& out)
+{
+    const auto buffer = out.pull();
+    return std::any_of(buffer.begin(), buffer.end(), [](float v) { return v != 0.0f; });
+}
 
 void openPlayUntilSound(benchmark::State& state, media::MediaService& engine, BenchOutput& out, const char* type,
                         const std::string& path)
@@ -48,7 +33,7 @@ void openPlayUntilSound(benchmark::State& state, media::MediaService& engine, Be
         state.SkipWithError("open failed");
         return;
     }
-    for (int i = 0; i < kRate / kBuffer * 5 && !out.pull(); ++i) {
+    for (int i = 0; i < kRate / kBuffer * 5 && !pullSound(out); ++i) {
     }
 }
 
@@ -58,7 +43,7 @@ void BM_MidiOpenReturnsColdEngine(benchmark::State& state)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        BenchOutput out;
+        BenchOutput out(kRate, kBuffer);
         auto engine = media::createMediaEngine(&out);
         state.ResumeTiming();
         if (engine->open("Sequencer", kMidi, kAlias) != 0)
@@ -73,7 +58,7 @@ BENCHMARK(BM_MidiOpenReturnsColdEngine)->Unit(benchmark::kMillisecond)->Iteratio
 void BM_MidiOpenToFirstSampleColdEngine(benchmark::State& state)
 {
     for (auto _ : state) {
-        BenchOutput out;
+        BenchOutput out(kRate, kBuffer);
         auto engine = media::createMediaEngine(&out);
         openPlayUntilSound(state, *engine, out, "Sequencer", kMidi);
         state.PauseTiming();
@@ -85,7 +70,7 @@ BENCHMARK(BM_MidiOpenToFirstSampleColdEngine)->Unit(benchmark::kMillisecond)->It
 
 void BM_OpenToFirstSample(benchmark::State& state, const char* type, const std::string& path)
 {
-    BenchOutput out;
+    BenchOutput out(kRate, kBuffer);
     auto engine = media::createMediaEngine(&out);
     std::string reply;
     openPlayUntilSound(state, *engine, out, type, path); // warms the SoundFont
@@ -104,7 +89,7 @@ BENCHMARK_CAPTURE(BM_OpenToFirstSample, mp3, "MPEGvideo", kMp3)->Unit(benchmark:
 // file's decoding and resampling run on its streaming worker beforehand (see LongFileBench).
 void BM_RenderOneSecond(benchmark::State& state, const char* type, const std::string& path)
 {
-    BenchOutput out;
+    BenchOutput out(kRate, kBuffer);
     media::MediaEngine engine(&out);
     std::string reply;
     if (engine.open(type, path, kAlias) != 0) {
@@ -117,7 +102,7 @@ void BM_RenderOneSecond(benchmark::State& state, const char* type, const std::st
         engine.settle();
         state.ResumeTiming();
         for (int i = 0; i < kRate / kBuffer; ++i)
-            benchmark::DoNotOptimize(out.pull());
+            benchmark::DoNotOptimize(pullSound(out));
     }
 }
 BENCHMARK_CAPTURE(BM_RenderOneSecond, midi, "Sequencer", kMidi)->Unit(benchmark::kMillisecond);

@@ -16,30 +16,14 @@ cd "$(dirname "$0")/../.."
 duration=${1:?usage: bench/soak/soak.sh SECONDS [piano binary]}
 piano=${2:-build/default/app/piano}
 corpus=${PIANO_CORPUS:-$PWD/../shared/corpus}
-for tool in Xvfb xdotool import compare; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
-done
+. tests/support/peers.sh
+need Xvfb xdotool import compare
 [ -x "$piano" ] || { echo "no program at $piano"; exit 1; }
 
 work=$(mktemp -d)
 pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'end_peers "${pids[@]}"' EXIT
 fail() { echo "FAIL: $*"; tail -n 20 "$work/piano.log" 2>/dev/null; exit 1; }
-# Polls a command for up to $1 seconds: generous, the machine may be busy.
-wait_for() {
-  local limit=$(($1 * 10)) tries=0
-  shift
-  until "$@"; do
-    tries=$((tries + 1))
-    [ $tries -ge $limit ] && return 1
-    sleep 0.1
-  done
-}
 now() { date +%s.%N; }
 elapsed() { awk -v a="$(now)" -v b="$start" 'BEGIN { printf "%d", a - b }'; }
 
@@ -60,19 +44,17 @@ accompaniments=() scores=()
 for f in song.mp3 song.wav song.mid; do [ -f "$work/files/$f" ] && accompaniments+=("$work/files/$f"); done
 for f in score.bmp score.jpg score.gif; do [ -f "$work/files/$f" ] && scores+=("$work/files/$f"); done
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-wait_for 30 test -s "$work/display" || fail "Xvfb did not start"
-export DISPLAY=":$(head -n 1 "$work/display")"
+start_xvfb || fail "Xvfb did not start"
+pids+=("$xvfb_pid")
 
 # No sound card here: SDL's dummy driver stands in for one and still pulls the sound at its pace.
 QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} TMPDIR="$work" "$piano" >"$work/piano.log" 2>&1 &
 app=$!
 pids+=($app)
-wait_for 60 sh -c 'xdotool search --name "电脑钢琴" >/dev/null 2>&1' || fail "no window"
+wait_up_to 60 sh -c 'xdotool search --name "电脑钢琴" >/dev/null 2>&1' || fail "no window"
 win=$(xdotool search --name "电脑钢琴" | head -n 1)
 eval "$(xdotool getwindowgeometry --shell "$win")"   # X, Y of the client area
-[ -f "$work/files/song.mid" ] || { wait_for 30 test -s "$work/苍海一声笑.mid" && cp "$work/苍海一声笑.mid" "$work/files/song.mid" && accompaniments+=("$work/files/song.mid"); }
+[ -f "$work/files/song.mid" ] || { wait_up_to 30 test -s "$work/苍海一声笑.mid" && cp "$work/苍海一声笑.mid" "$work/files/song.mid" && accompaniments+=("$work/files/song.mid"); }
 xdotool windowfocus --sync "$win"
 sleep 2
 
@@ -98,7 +80,7 @@ loads_ok=0 loads_failed=0
 load() {
   local button_y=$1 path=$2 dialog
   click 88 "$button_y"
-  if ! wait_for 30 sh -c 'xdotool search --onlyvisible --name "MIDI电子琴" >/dev/null 2>&1'; then
+  if ! wait_up_to 30 sh -c 'xdotool search --onlyvisible --name "MIDI电子琴" >/dev/null 2>&1'; then
     loads_failed=$((loads_failed + 1)); echo "  no dialog at $(elapsed) s"; return
   fi
   dialog=$(xdotool search --onlyvisible --name "MIDI电子琴" | head -n 1)
@@ -106,14 +88,14 @@ load() {
   xdotool windowfocus --sync "$dialog" key ctrl+a type --delay 20 "$path"
   xdotool key Return
   # On a slow run the name completer's list can still be up and take the first Return for itself.
-  wait_for 15 sh -c "! xdotool search --onlyvisible --name 'MIDI电子琴' >/dev/null 2>&1" ||
+  wait_up_to 15 sh -c "! xdotool search --onlyvisible --name 'MIDI电子琴' >/dev/null 2>&1" ||
     xdotool windowfocus --sync "$dialog" key Return 2>/dev/null
-  if wait_for 45 sh -c "! xdotool search --onlyvisible --name 'MIDI电子琴' >/dev/null 2>&1"; then
+  if wait_up_to 45 sh -c "! xdotool search --onlyvisible --name 'MIDI电子琴' >/dev/null 2>&1"; then
     loads_ok=$((loads_ok + 1))
   else
     loads_failed=$((loads_failed + 1)); echo "  the dialog stayed open at $(elapsed) s"
     xdotool key Escape
-    wait_for 30 sh -c "! xdotool search --onlyvisible --name 'MIDI电子琴' >/dev/null 2>&1" || fail "the dialog does not close"
+    wait_up_to 30 sh -c "! xdotool search --onlyvisible --name 'MIDI电子琴' >/dev/null 2>&1" || fail "the dialog does not close"
   fi
   sleep 1
   xdotool windowfocus "$win" 2>/dev/null
@@ -213,7 +195,7 @@ case $verdict in FAIL*) status=1 ;; esac
 
 # Esc ends the program; it must end by itself and with 0.
 xdotool windowfocus --sync "$win" key Escape 2>/dev/null
-if wait_for 30 sh -c "! kill -0 $app 2>/dev/null"; then
+if wait_up_to 30 sh -c "! kill -0 $app 2>/dev/null"; then
   wait "$app"; code=$?
   [ $code = 0 ] && echo "ok: the program ended with 0" || { echo "FAIL: the program ended with $code"; status=1; }
 else

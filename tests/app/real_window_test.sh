@@ -3,28 +3,13 @@
 # stand where they belong. Usage: real_window_test.sh <piano binary>
 set -euo pipefail
 piano=$1
-for tool in Xvfb xdotool import convert; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
+. "$(dirname "$0")/../support/peers.sh"
+need Xvfb xdotool import convert
 
 work=$(mktemp -d)
-display=""
-for n in $(seq 90 140); do
-  if [ ! -e "/tmp/.X${n}-lock" ] && [ ! -e "/tmp/.X11-unix/X${n}" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || { echo "no free display number"; exit 1; }
-
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-cleanup() {
-  [ -n "${app:-}" ] && kill "$app" 2>/dev/null || true
-  kill "$xvfb" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-export DISPLAY=$display
-for _ in $(seq 100); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.05; done
+app= xvfb_pid=
+trap 'end_peers $app $xvfb_pid' EXIT
+start_xvfb || { echo "Xvfb did not start"; exit 1; }
 
 TMPDIR=$work QT_QPA_PLATFORM=xcb "$piano" >"$work/piano.log" 2>&1 &
 app=$!

@@ -6,34 +6,22 @@
 
 piano=$(realpath "$1")
 tune=$(realpath "$2")
-for tool in Xvfb xdotool; do
-    command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
-done
+. "$(dirname "$0")/../support/peers.sh"
+need Xvfb xdotool
 
 work=$(mktemp -d)
 chmod 755 "$work"
 pids=
-cleanup() { for pid in $pids; do kill "$pid" 2>/dev/null; done; wait 2>/dev/null; rm -rf "$work"; }
-trap cleanup EXIT
+trap 'end_peers $pids' EXIT
 status=0
 fail() { echo "FAIL: $*"; status=1; }
 
-wait_for() {
-    tries=0
-    until "$@"; do
-        tries=$((tries + 1))
-        [ $tries -ge 300 ] && return 1
-        sleep 0.1
-    done
-}
 windows() { xdotool search --onlyvisible --name "电脑钢琴" 2>/dev/null | wc -l; }
 windows_are() { [ "$(windows)" -eq "$1" ]; }
 stop_pianos() { for pid in $pianos; do kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done; pianos=; }
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-pids="$pids $!"
-wait_for test -s "$work/display" || { echo "FAIL: Xvfb did not start"; exit 1; }
-export DISPLAY=":$(head -n 1 "$work/display")"
+start_xvfb || { echo "FAIL: Xvfb did not start"; exit 1; }
+pids="$pids $xvfb_pid"
 export QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=dummy
 
 # A shared folder, as /tmp is: everyone may write, only an entry's owner may replace it.

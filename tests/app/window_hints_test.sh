@@ -5,9 +5,8 @@
 # Usage: window_hints_test.sh <piano binary>. Exits 77 when a peer is missing.
 
 piano=$1
-for tool in Xvfb xdotool xprop; do
-    command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
-done
+. "$(dirname "$0")/../support/peers.sh"
+need Xvfb xdotool xprop
 managers=
 for wm in openbox icewm; do command -v "$wm" >/dev/null 2>&1 && managers="$managers $wm"; done
 [ -n "$managers" ] || { echo "skipped: neither openbox nor icewm is installed"; exit 77; }
@@ -15,27 +14,16 @@ for wm in openbox icewm; do command -v "$wm" >/dev/null 2>&1 && managers="$manag
 work=$(mktemp -d)
 pids=
 stop_all() { for pid in $pids; do kill "$pid" 2>/dev/null; done; wait 2>/dev/null; pids=; }
-cleanup() { stop_all; rm -rf "$work"; }
-trap cleanup EXIT
+trap 'end_peers $pids' EXIT
 status=0
 fail() { echo "FAIL ($wm): $*"; status=1; failed=yes; }
 
-wait_for() {
-    tries=0
-    until "$@"; do
-        tries=$((tries + 1))
-        [ $tries -ge 300 ] && return 1
-        sleep 0.1
-    done
-}
-
 for wm in $managers; do
     failed=
-    rm -f "$work/display"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-    pids="$pids $!"
-    wait_for test -s "$work/display" || { fail "Xvfb did not start"; stop_all; continue; }
-    export DISPLAY=":$(head -n 1 "$work/display")"
+    start_xvfb
+    started=$?
+    pids="$pids $xvfb_pid"
+    [ $started -eq 0 ] || { fail "Xvfb did not start"; stop_all; continue; }
     HOME=$work "$wm" >"$work/$wm.log" 2>&1 &
     pids="$pids $!"
     # A manager announces itself on the root window once it runs.

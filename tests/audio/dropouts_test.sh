@@ -16,26 +16,15 @@ count=$1
 mode=$2
 player=$3
 shift 3
-tools="pulseaudio pactl parec sox"
-[ "$mode" = --piano ] && tools="$tools Xvfb xdotool import convert"
-for tool in $tools; do
-    command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
-done
+. "$(dirname "$0")/../support/peers.sh"
+. "$(dirname "$0")/../support/pulse_server.sh"
+need pulseaudio pactl parec sox
+[ "$mode" = --piano ] && need Xvfb xdotool import convert
 
 work=$(mktemp -d)
 pulse_pid=
-cleanup() {
-    [ -n "$player_pid" ] && kill "$player_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    [ -n "$recorder_a" ] && kill "$recorder_a" 2>/dev/null
-    [ -n "$recorder_k" ] && kill "$recorder_k" 2>/dev/null
-    [ -n "$pulse_pid" ] && kill "$pulse_pid" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; for log in "$work"/*.log; do echo "--- $log"; tail -n 20 "$log"; done; exit 1; }
-. "$(dirname "$0")/pulse_server.sh"
+trap 'end_peers $player_pid $xvfb_pid $recorder_a $recorder_k $pulse_pid' EXIT
+fail() { echo "FAIL: $*"; show_logs; exit 1; }
 
 accompaniment_seconds=${ACCOMPANIMENT_SECONDS:-60}
 settle_seconds=10
@@ -45,15 +34,6 @@ play_seconds=$((accompaniment_seconds + 4))
 sox -n -r 48000 -b 16 -c 2 "$work/tone.wav" synth $((play_seconds + 5)) sine 1000 vol 0.5 || fail "sox"
 pulse_start acc kbd:production || fail "PulseAudio did not start"
 
-# Polls a command for up to 30 s.
-wait_for() {
-    tries=0
-    until "$@"; do
-        tries=$((tries + 1))
-        [ $tries -ge 300 ] && return 1
-        sleep 0.1
-    done
-}
 # Whether the pixel at client coordinates (x, y) has the list's own blue (a row not selected).
 list_blue_at() {
     import -window root "$work/shot.png" >/dev/null 2>&1 &&
@@ -62,10 +42,7 @@ list_blue_at() {
 selected_at() { ! list_blue_at "$@"; }
 
 if [ "$mode" = --piano ]; then
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    wait_for test -s "$work/display" || fail "Xvfb did not start"
-    export DISPLAY=":$(head -n 1 "$work/display")"
+    start_xvfb || fail "Xvfb did not start"
     QT_QPA_PLATFORM=xcb TMPDIR="$work" "$player" >"$work/player.log" 2>"$work/player-err.log" &
     player_pid=$!
     wait_for sh -c 'xdotool search --name "电脑钢琴" >/dev/null 2>&1' || fail "no window"

@@ -6,35 +6,22 @@
 # Usage: server_restart_test.sh <audio_sound_probe>. Exits 77 (skipped) when PulseAudio or sox is missing.
 
 probe=$1
-for tool in pulseaudio pactl parec sox; do
-    command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
-done
+. "$(dirname "$0")/../support/peers.sh"
+. "$(dirname "$0")/../support/pulse_server.sh"
+need pulseaudio pactl parec sox
 
 work=$(mktemp -d)
 pulse_pid=
-cleanup() {
-    [ -n "$probe_pid" ] && kill "$probe_pid" 2>/dev/null
-    [ -n "$recorder_a" ] && kill "$recorder_a" 2>/dev/null
-    [ -n "$recorder_k" ] && kill "$recorder_k" 2>/dev/null
-    [ -n "$pulse_pid" ] && kill "$pulse_pid" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; for log in "$work"/*.log; do echo "--- $log"; tail -n 20 "$log"; done; exit 1; }
-. "$(dirname "$0")/pulse_server.sh"
+trap 'end_peers $probe_pid $recorder_a $recorder_k $pulse_pid' EXIT
+fail() { echo "FAIL: $*"; show_logs; exit 1; }
 last_position() { awk '/^position/ { p = $2 } END { print p + 0 }' "$work/probe.log"; }
 
 sox -n -r 48000 -b 16 -c 2 "$work/tone.wav" synth 60 sine 1000 vol 0.5 || fail "sox"
 pulse_start acc kbd:production || fail "PulseAudio did not start"
 "$probe" --wav "$work/tone.wav" --program 19 --note 60 --seconds 40 >"$work/probe.log" 2>"$work/probe-err.log" &
 probe_pid=$!
-tries=0
-until [ "$(last_position)" -ge 2000 ]; do
-    tries=$((tries + 1))
-    [ $tries -ge 300 ] && fail "the accompaniment did not start"
-    sleep 0.1
-done
+position_from() { [ "$(last_position)" -ge "$1" ]; }
+wait_for position_from 2000 || fail "the accompaniment did not start"
 
 pulse_kill
 at_kill=$(last_position)

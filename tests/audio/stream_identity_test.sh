@@ -4,31 +4,20 @@
 # Usage: stream_identity_test.sh <piano binary>. Exits 77 (skipped) when PulseAudio is not installed.
 
 piano=$1
-for tool in pulseaudio pactl; do
-    command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
-done
+. "$(dirname "$0")/../support/peers.sh"
+. "$(dirname "$0")/../support/pulse_server.sh"
+need pulseaudio pactl
 
 work=$(mktemp -d)
 pulse_pid=
-cleanup() {
-    [ -n "$piano_pid" ] && kill "$piano_pid" 2>/dev/null
-    [ -n "$pulse_pid" ] && kill "$pulse_pid" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; pactl list sink-inputs; for log in "$work"/*.log; do echo "--- $log"; tail -n 20 "$log"; done; exit 1; }
-. "$(dirname "$0")/pulse_server.sh"
+trap 'end_peers $piano_pid $pulse_pid' EXIT
+fail() { echo "FAIL: $*"; pactl list sink-inputs; show_logs; exit 1; }
 
 pulse_start out || fail "PulseAudio did not start"
 QT_QPA_PLATFORM=offscreen TMPDIR="$work" "$piano" >"$work/piano.log" 2>&1 &
 piano_pid=$!
-tries=0
-until [ "$(pactl list short sink-inputs | wc -l)" -ge 2 ]; do
-    tries=$((tries + 1))
-    [ $tries -ge 300 ] && fail "the program's streams did not appear"
-    sleep 0.1
-done
+two_streams() { [ "$(pactl list short sink-inputs | wc -l)" -ge 2 ]; }
+wait_for two_streams || fail "the program's streams did not appear"
 pactl list sink-inputs >"$work/sink-inputs.txt"
 # One block per stream: "name role" pairs of the streams whose application and icon are ours.
 pairs=$(awk '

@@ -12,29 +12,17 @@ if [ "$(id -u)" -ne 0 ]; then
     sudo -n true 2>/dev/null || { echo "skipped: installing a package needs root"; exit 77; }
     SUDO="sudo -n"
 fi
-for tool in Xvfb xdotool xprop import convert; do
-    command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
-done
+. "$(dirname "$0")/../support/peers.sh"
+need Xvfb xdotool xprop import convert
 
 work=$(mktemp -d)
 pids=
 cleanup() {
-    for pid in $pids; do kill "$pid" 2>/dev/null; done
-    wait 2>/dev/null
     dpkg-query -W "$package" >/dev/null 2>&1 && $SUDO apt-get -qq -o DPkg::Lock::Timeout=600 purge -y "$package" >/dev/null 2>&1
-    rm -rf "$work"
+    end_peers $pids
 }
 trap cleanup EXIT
-fail() { echo "FAIL: $*"; for log in "$work"/*.log; do [ -f "$log" ] && { echo "--- $log"; tail -n 20 "$log"; }; done; exit 1; }
-
-wait_for() {
-    tries=0
-    until "$@"; do
-        tries=$((tries + 1))
-        [ $tries -ge 300 ] && return 1
-        sleep 0.1
-    done
-}
+fail() { echo "FAIL: $*"; show_logs; exit 1; }
 
 apt_get() { $SUDO env DEBIAN_FRONTEND=noninteractive apt-get -qq -o DPkg::Lock::Timeout=600 "$@"; }
 
@@ -55,10 +43,8 @@ desktop=/usr/share/applications/org.diannaogangqin.piano.desktop
 exec_line=$(sed -n 's/^Exec=//p' "$desktop" | sed 's/ *%[fFuUick]//g')
 [ -n "$exec_line" ] || fail "no Exec line in $desktop"
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-pids="$pids $!"
-wait_for test -s "$work/display" || fail "Xvfb did not start"
-export DISPLAY=":$(head -n 1 "$work/display")"
+start_xvfb || fail "Xvfb did not start"
+pids="$pids $xvfb_pid"
 
 # As a launcher runs it: a shell without the test's offscreen platform; no sound card here.
 (cd / && env -u QT_QPA_PLATFORM SDL_AUDIODRIVER=dummy TMPDIR="$work" sh -c "exec $exec_line") >"$work/piano.log" 2>&1 &
@@ -75,12 +61,6 @@ xprop -id "$window" WM_CLASS | grep -q "\"$wm_class\"$" || fail "WM_CLASS $(xpro
 eval "$(xdotool getwindowgeometry --shell "$window")"
 xdotool windowfocus --sync "$window"
 
-pixel() {
-    import -window root "$work/shot.png" >/dev/null 2>&1 &&
-        convert "$work/shot.png" -crop "1x1+$((X + $1))+$((Y + $2))" -depth 8 txt:- |
-        sed -n 's/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1,\2,\3/p'
-}
-pixel_is() { [ "$(pixel "$1" "$2")" = "$3" ]; }
 # The key for Z: its first row inside the border is white when up, (192, 192, 192) while held.
 wait_for pixel_is 178 529 "255,255,255" || fail "Z is not white before the press: $(pixel 178 529)"
 xdotool keydown z

@@ -6,35 +6,16 @@
 # Usage: xvfb_key_play.sh <piano binary>. Exits 77 (skipped) when a peer program is not installed.
 
 piano=$1
-for tool in Xvfb xdotool import convert; do
-    command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
-done
+. "$(dirname "$0")/../support/peers.sh"
+need Xvfb xdotool import convert
 
 work=$(mktemp -d)
 pids=
-cleanup() {
-    for pid in $pids; do kill "$pid" 2>/dev/null; done
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; for log in "$work"/*.log; do echo "--- $log"; tail -n 40 "$log"; done; exit 1; }
+trap 'end_peers $pids' EXIT
+fail() { echo "FAIL: $*"; show_logs 40; exit 1; }
 
-# Polls a command for up to 30 s.
-wait_for() {
-    tries=0
-    until "$@"; do
-        tries=$((tries + 1))
-        [ $tries -ge 300 ] && return 1
-        sleep 0.1
-    done
-}
-
-# Xvfb picks a free display number itself and writes it to fd 3 once it is ready.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-pids="$pids $!"
-wait_for test -s "$work/display" || fail "Xvfb did not start"
-export DISPLAY=":$(head -n 1 "$work/display")"
+start_xvfb || fail "Xvfb did not start"
+pids="$pids $xvfb_pid"
 
 jack=
 if command -v jackd >/dev/null 2>&1 && command -v jack_midi_dump >/dev/null 2>&1; then
@@ -57,14 +38,6 @@ wait_for sh -c 'xdotool search --name "电脑钢琴" >/dev/null 2>&1' || fail "n
 window=$(xdotool search --name "电脑钢琴" | head -n 1)
 eval "$(xdotool getwindowgeometry --shell "$window")"
 xdotool windowfocus --sync "$window"
-
-# The colour of a pixel in the window's client coordinates, as "r,g,b".
-pixel() {
-    import -window root "$work/shot.png" >/dev/null 2>&1 &&
-        convert "$work/shot.png" -crop "1x1+$((X + $1))+$((Y + $2))" -depth 8 txt:- |
-        sed -n 's/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1,\2,\3/p'
-}
-pixel_is() { [ "$(pixel "$1" "$2")" = "$3" ]; }
 
 if [ -n "$jack" ]; then
     # Open the combo box, go to its last entry (the dump client's port, the only JACK MIDI input) and take it.

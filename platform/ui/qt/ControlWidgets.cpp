@@ -19,6 +19,26 @@ bool reportLeftRelease(ComponentRef ref, QMouseEvent* event)
     return true;
 }
 
+ReleaseReportingWidget::ReleaseReportingWidget(QWidget* parent, ComponentRef ref, bool reportsRelease)
+    : QWidget(parent), m_ref(ref), m_reportsRelease(reportsRelease)
+{
+}
+
+void ReleaseReportingWidget::mousePressEvent(QMouseEvent* event)
+{
+    // Taking the press makes the release come here, as a component that reports releases needs.
+    if (m_reportsRelease)
+        event->accept();
+    else
+        event->ignore();
+}
+
+void ReleaseReportingWidget::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!m_reportsRelease || !reportLeftRelease(m_ref, event))
+        event->ignore();
+}
+
 void SidewaysButton::paintEvent(QPaintEvent*)
 {
     QStylePainter painter(this);
@@ -48,34 +68,20 @@ void ReleasingSlider::mouseReleaseEvent(QMouseEvent* event)
 }
 
 ShapeWidget::ShapeWidget(QWidget* parent, ComponentRef ref, bool reportsRelease)
-    : QWidget(parent), m_ref(ref), m_reportsRelease(reportsRelease)
+    : ReleaseReportingWidget(parent, ref, reportsRelease)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void ShapeWidget::paintEvent(QPaintEvent*)
 {
-    const ShapeFace face = input::shapeFace(m_ref);
+    const ShapeFace face = input::shapeFace(ref());
     QPainter painter(this);
     auto colour = [](Colour c) { return QColor(c.r, c.g, c.b); };
     painter.fillRect(rect(), colour(face.background));
     painter.fillRect(rect(), colour(face.outline));
     painter.fillRect(QRect(face.fillArea.left, face.fillArea.top, face.fillArea.width, face.fillArea.height),
                      colour(face.fill));
-}
-
-void ShapeWidget::mousePressEvent(QMouseEvent* event)
-{
-    if (m_reportsRelease)
-        event->accept();
-    else
-        event->ignore();
-}
-
-void ShapeWidget::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (!m_reportsRelease || !reportLeftRelease(m_ref, event))
-        event->ignore();
 }
 
 QSize ItemHeight::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QStyledItemDelegate>
+#include <QWidget>
 
 class QMouseEvent;
 
@@ -14,6 +15,23 @@ namespace ui::qt {
 
 // Hands a left-button release to the core; false when the event is not a left-button release.
 bool reportLeftRelease(ComponentRef ref, QMouseEvent* event);
+
+// A plain widget of a component that may report left-button releases to the core (labels, shape
+// boxes). It takes the press only when it reports them, so that the release comes back to it; otherwise
+// clicks pass on to the widget beneath.
+class ReleaseReportingWidget : public QWidget {
+public:
+    ReleaseReportingWidget(QWidget* parent, ComponentRef ref, bool reportsRelease);
+
+protected:
+    ComponentRef ref() const { return m_ref; }
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    ComponentRef m_ref;
+    bool m_reportsRelease;
+};
 
 // The vertical-writing face draws full-width characters turned a quarter to the left when the text
 // runs horizontally: a triangle pointing up shows pointing left, two bars stand upright.
@@ -39,18 +57,12 @@ private:
 };
 
 // Paints the shape box's face as the core computes it.
-class ShapeWidget : public QWidget {
+class ShapeWidget : public ReleaseReportingWidget {
 public:
     ShapeWidget(QWidget* parent, ComponentRef ref, bool reportsRelease);
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-
-private:
-    ComponentRef m_ref;
-    bool m_reportsRelease;
 };
 
 // Items one pixel taller than the font.

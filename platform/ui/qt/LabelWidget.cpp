@@ -1,9 +1,7 @@
 #include "platform/ui/qt/LabelWidget.h"
 
 #include "platform/ui/View.h"
-#include "platform/ui/qt/ControlWidgets.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 #include <QTextLayout>
 
@@ -69,14 +67,14 @@ void drawCaption(QPainter& painter, const QFont& font, const LabelFace& face)
 } // namespace
 
 LabelWidget::LabelWidget(QWidget* parent, ComponentRef ref, bool reportsRelease)
-    : QWidget(parent), m_ref(ref), m_reportsRelease(reportsRelease)
+    : ReleaseReportingWidget(parent, ref, reportsRelease)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void LabelWidget::paintEvent(QPaintEvent*)
 {
-    const LabelFace face = input::labelFace(m_ref);
+    const LabelFace face = input::labelFace(ref());
     QPainter painter(this);
     const QRect inner = toQRect(face.inner);
     for (int y = 0; y < inner.height() && y < static_cast<int>(face.rows.size()); ++y)
@@ -87,21 +85,6 @@ void LabelWidget::paintEvent(QPaintEvent*)
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(rect().adjusted(0, 0, -1, -1));
     }
-}
-
-void LabelWidget::mousePressEvent(QMouseEvent* event)
-{
-    // Taking the press makes the release come here, as a label that reports releases needs.
-    if (m_reportsRelease)
-        event->accept();
-    else
-        event->ignore();
-}
-
-void LabelWidget::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (!m_reportsRelease || !reportLeftRelease(m_ref, event))
-        event->ignore();
 }
 
 } // namespace ui::qt

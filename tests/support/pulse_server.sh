@@ -1,4 +1,5 @@
-# Shell helpers for the tests and benchmarks that play through a private PulseAudio server; sourced, not run.
+# Shell helpers for the tests and benchmarks that play through a private PulseAudio server; sourced, not run,
+# after peers.sh.
 # The server runs without a sound card: null sinks at 48 kHz, whose monitors parec records.
 #
 #   pulse_start SINK[:ROLE]...  starts the server in a new runtime folder ($work must be set) with one null
@@ -24,14 +25,11 @@ pulse_start() {
     pulseaudio -n --daemonize=no --exit-idle-time=-1 --log-target=stderr "$@" -L module-intended-roles -L module-native-protocol-unix \
         >>"$work/pulseaudio.log" 2>&1 &
     pulse_pid=$!
-    tries=0
-    until pactl info >/dev/null 2>&1; do
-        tries=$((tries + 1))
-        [ $tries -ge 100 ] && return 1
-        sleep 0.1
-    done
+    wait_up_to 10 pulse_answers || return 1
     pactl set-default-sink "$pulse_default" >/dev/null
 }
+
+pulse_answers() { pactl info >/dev/null 2>&1; }
 
 pulse_stop() { kill "$pulse_pid" 2>/dev/null; wait "$pulse_pid" 2>/dev/null; pulse_pid=; }
 pulse_kill() { kill -9 "$pulse_pid" 2>/dev/null; wait "$pulse_pid" 2>/dev/null; pulse_pid=; }

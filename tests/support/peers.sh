@@ -1,0 +1,65 @@
+# Shell helpers for the tests and benchmarks that run the real program beside peer programs of their own
+# (an X server, a sound server); sourced, not run. POSIX sh, so that both sh and bash scripts can use it.
+#
+#   need TOOL...             exits 77 (skipped) when one of the tools is not installed
+#   wait_for COMMAND...      polls the command every 0.1 s until it succeeds, for up to 30 s: generous, as
+#                            the machine may be busy; returns 1 when it never does
+#   wait_up_to S COMMAND...  the same for up to S seconds
+#   start_xvfb               a private X server on a display it picks; exports DISPLAY once the server
+#                            is ready; its pid is in $xvfb_pid ($work must be set)
+#   end_peers PID...         ends the processes, waits for them and removes $work: for the EXIT trap
+#   show_logs [LINES]        prints the last lines (20 by default) of every log in $work, for a failure
+#   pixel X Y                the colour of a pixel in the client coordinates of the window at $X, $Y (as
+#                            xdotool getwindowgeometry --shell sets them), as "r,g,b"
+#   pixel_is X Y R,G,B       whether that pixel has that colour
+
+need() {
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
+    done
+}
+
+wait_up_to() {
+    tries=0
+    limit=$(($1 * 10))
+    shift
+    until "$@"; do
+        tries=$((tries + 1))
+        [ $tries -ge $limit ] && return 1
+        sleep 0.1
+    done
+    return 0
+}
+
+wait_for() { wait_up_to 30 "$@"; }
+
+start_xvfb() {
+    # Xvfb picks a free display number itself and writes it to fd 3 once it is ready.
+    rm -f "$work/display"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    wait_for test -s "$work/display" || return 1
+    DISPLAY=":$(head -n 1 "$work/display")"
+    export DISPLAY
+}
+
+end_peers() {
+    for pid in "$@"; do kill "$pid" 2>/dev/null || :; done
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+
+show_logs() {
+    for log in "$work"/*.log; do
+        [ -f "$log" ] && { echo "--- $log"; tail -n "${1:-20}" "$log"; }
+    done
+    return 0
+}
+
+pixel() {
+    import -window root "$work/shot.png" >/dev/null 2>&1 &&
+        convert "$work/shot.png" -crop "1x1+$((X + $1))+$((Y + $2))" -depth 8 txt:- |
+        sed -n 's/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1,\2,\3/p'
+}
+
+pixel_is() { [ "$(pixel "$1" "$2")" = "$3" ]; }
