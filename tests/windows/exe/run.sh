@@ -184,8 +184,9 @@ fi
 xdotool keyup z
 sleep 0.3
 
-# Instrument 26 from the list box: row 25 of the list (rows as tall as the GUI font, plus one).
-xdotool mousemove $((X + 3 + 60)) $((Y + 22 + 32 + 1 + 25 * 14 + 7)) click 1
+# Instrument 26 from the list box: row 25 of the list (rows as tall as the GUI font, plus one: 15 pixels
+# with code page 936, whose GUI font is the Chinese one).
+xdotool mousemove $((X + 3 + 60)) $((Y + 22 + 32 + 1 + 25 * 15 + 7)) click 1
 sleep 0.5
 
 # Scores through the open-file dialog: each picture, typed into the dialog's file name box, shows
