@@ -41,9 +41,14 @@ private:
     struct Device {
         int slot = -1;
         DevicePlayer* player = nullptr; // owned by m_mixer
-        // Sequencer devices: the synth lent by m_synths, given to the player at the first play.
+        // Sequencer devices: the synth lent by m_synths, given to the player at a play and taken back
+        // once the song has stopped and rung out (a synth holds some 25 MB: tables, drum kit, voices).
         std::shared_future<fluid_synth_t*> synth;
         bool synthAttached = false;
+        // A synth taken back on the rendering side by command number `detachCommand`, released once
+        // that command has been applied.
+        std::shared_future<fluid_synth_t*> detaching;
+        uint64_t detachCommand = 0;
         int volumeLeft = 1000;
         int volumeRight = 1000;
         // What the device's last command leads to, shown until the mixer has applied it.
@@ -60,6 +65,7 @@ private:
     void attachMixer();
     void applyWaitingCommands();
     void collect();
+    void returnRestingSynths();
     void close(const std::string& alias);
     [[nodiscard]] MediaError openSequencer(std::string_view path, std::unique_ptr<DevicePlayer>& player,
                                            std::shared_future<fluid_synth_t*>& synth);

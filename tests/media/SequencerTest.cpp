@@ -140,6 +140,48 @@ TEST_F(SequencerTest, SeekSilencesOldNotes)
     EXPECT_EQ(status("position"), 8000);
 }
 
+// A song that has ended and rung out gives its synth back, samples and all, and sounds exactly the same
+// when played again; a paused song, and one stopped while it still rings, keep theirs.
+TEST_F(SequencerTest, GivesItsSynthBackOnceRungOutAndPlaysAlikeAgain)
+{
+    const std::string path = writeFile("violin.mid", smf(0, kMillisecondTicks,
+        {concat({{0x00, 0xB0, 0x5B, 127, 0x00, 0xC0, 40, 0x00, 0x90, 67, 100}, vlq(500), {0x80, 67, 0}, kEndOfTrack})}));
+    ASSERT_EQ(open(path), 0u);
+    const auto playToEnd = [] {
+        EXPECT_EQ(send("play " + kAlias + " from 0"), 0u);
+        std::vector<float> sound = pullMs(2000);
+        EXPECT_EQ(mode(), "stopped");
+        const std::vector<float> tail = pullMs(8000);
+        sound.insert(sound.end(), tail.begin(), tail.end());
+        EXPECT_EQ(mode(), "stopped"); // rung out: the synth is on its way back
+        pullMs(10);
+        EXPECT_EQ(status("position"), 500); // taken back
+        return sound;
+    };
+    const std::vector<float> first = playToEnd();
+    ASSERT_GT(rms(first), 1e-3);
+
+    const std::uint64_t beforeSecond = audio::SoundFontLibrary::bytesRead();
+    const std::vector<float> second = playToEnd();
+    EXPECT_GT(audio::SoundFontLibrary::bytesRead(), beforeSecond) << "the violin's samples were kept";
+    EXPECT_EQ(first, second);
+
+    // Paused long enough to ring out, or stopped and played again at once: nothing is read again.
+    ASSERT_EQ(send("play " + kAlias + " from 0"), 0u);
+    pullMs(200);
+    const std::uint64_t playing = audio::SoundFontLibrary::bytesRead();
+    ASSERT_EQ(send("pause " + kAlias), 0u);
+    pullMs(8000);
+    EXPECT_EQ(mode(), "paused");
+    pullMs(10);
+    ASSERT_EQ(send("resume " + kAlias), 0u);
+    pullMs(100);
+    ASSERT_EQ(send("stop " + kAlias), 0u);
+    ASSERT_EQ(send("play " + kAlias + " from 0"), 0u);
+    EXPECT_GT(rms(pullMs(300)), 1e-3);
+    EXPECT_EQ(audio::SoundFontLibrary::bytesRead(), playing);
+}
+
 TEST_F(SequencerTest, VolumeZeroSilencesTheSynth)
 {
     ASSERT_EQ(open(PIANO_CORPUS_DIR "/midi/jazz-soft-test-midi-files/midi/test-c-major-scale.mid"), 0u);
