@@ -41,6 +41,14 @@ MediaEngine::MediaEngine(audio::AudioOutput* output)
 
 MediaEngine::~MediaEngine()
 {
+    if (m_keeper.joinable()) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopKeeper = true;
+        }
+        m_keeperWake.notify_one();
+        m_keeper.join();
+    }
     while (!m_devices.empty())
         close(m_devices.begin()->first);
 }
@@ -88,7 +96,7 @@ void MediaEngine::collect()
 // A sequencer whose song has stopped (or ended) and rung out gives its synth back: the rendering side
 // drops it through a command, and once that is applied the pool destroys it. The next play makes a new
 // one, as the first play did, and chases the song's state into it. The progress display asks for the
-// position several times a second, so this runs soon after a song ends. Not from collect(): posting
+// position while a song plays, and the keeper looks in after it has ended. Not from collect(): posting
 // may apply the waiting commands, which collects.
 void MediaEngine::returnRestingSynths()
 {
@@ -115,6 +123,34 @@ void MediaEngine::returnRestingSynths()
     }
 }
 
+bool MediaEngine::holdsSynths() const
+{
+    return std::any_of(m_devices.begin(), m_devices.end(),
+                       [](const auto& entry) { return entry.second.synthAttached || entry.second.detaching.valid(); });
+}
+
+void MediaEngine::startKeeper()
+{
+    if (!m_keeper.joinable())
+        m_keeper = std::thread([this] { keep(); });
+    m_keeperWake.notify_one();
+}
+
+void MediaEngine::keep()
+{
+    // Four looks a second: a song's synth goes back within a quarter of a second of its tail.
+    constexpr auto kPeriod = std::chrono::milliseconds(250);
+    std::unique_lock lock(m_mutex);
+    while (!m_stopKeeper) {
+        if (holdsSynths())
+            m_keeperWake.wait_for(lock, kPeriod);
+        else
+            m_keeperWake.wait(lock);
+        if (!m_stopKeeper)
+            returnRestingSynths();
+    }
+}
+
 void MediaEngine::post(Device& d, DeviceMixer::Command c)
 {
     c.slot = static_cast<uint8_t>(d.slot);
@@ -138,6 +174,7 @@ int64_t MediaEngine::positionOf(const Device& d) const
 
 void MediaEngine::settle()
 {
+    std::lock_guard lock(m_mutex);
     applyWaitingCommands();
     for (const auto& [alias, d] : m_devices)
         d.player->waitUntilBuffered();
@@ -145,6 +182,7 @@ void MediaEngine::settle()
 
 uint32_t MediaEngine::open(std::string_view deviceType, std::string_view element, std::string_view aliasText)
 {
+    std::lock_guard lock(m_mutex);
     collect();
     returnRestingSynths();
     const std::string alias = text::asciiLower(aliasText);
@@ -234,6 +272,7 @@ void MediaEngine::close(const std::string& alias)
 uint32_t MediaEngine::sendString(std::string_view text, std::string& reply)
 {
     reply.clear();
+    std::lock_guard lock(m_mutex);
     collect();
     returnRestingSynths();
     MediaCommand c;
@@ -287,6 +326,7 @@ MediaError MediaEngine::run(const MediaCommand& c, Device& d, std::string& reply
         attach.argument2 = m_synths->pinned(d.synth.get());
         post(d, attach);
         d.synthAttached = true;
+        startKeeper();
     }
     DeviceMixer::Command command;
     d.mode = mode;

@@ -1,6 +1,7 @@
 #pragma once
-// The media command service over real devices: audio files and a MIDI sequencer; GUI thread.
-// Playback runs in a DeviceMixer rendered by the audio output's callback.
+// The media command service over real devices: audio files and a MIDI sequencer; GUI thread, and a
+// keeper thread of its own that takes back the synths of songs that have stopped and rung out. Playback
+// runs in a DeviceMixer rendered by the audio output's callback.
 
 #include "platform/media/ClockOutput.h"
 #include "platform/media/DeviceMixer.h"
@@ -9,10 +10,13 @@
 #include "platform/media/SynthPool.h"
 
 #include <array>
+#include <condition_variable>
 #include <future>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace media {
 
@@ -66,6 +70,9 @@ private:
     void applyWaitingCommands();
     void collect();
     void returnRestingSynths();
+    [[nodiscard]] bool holdsSynths() const;
+    void startKeeper();
+    void keep();
     void close(const std::string& alias);
     [[nodiscard]] MediaError openSequencer(std::string_view path, std::unique_ptr<DevicePlayer>& player,
                                            std::shared_future<fluid_synth_t*>& synth);
@@ -79,6 +86,14 @@ private:
     // Synths of closed devices, released once their player is back from the rendering side.
     std::array<std::shared_future<fluid_synth_t*>, DeviceMixer::kSlots> m_closingSynths;
     bool m_sourceAdded = false;
+
+    // Everything above belongs to whichever of the GUI thread and the keeper holds m_mutex. Nobody calls
+    // the engine once a song has ended (the progress display stops asking), so the keeper looks a few
+    // times a second, while some sequencer holds a synth, whether its song has stopped and rung out.
+    std::mutex m_mutex;
+    std::condition_variable m_keeperWake;
+    bool m_stopKeeper = false;
+    std::thread m_keeper; // started at the first play of a sequencer
 };
 
 } // namespace media
