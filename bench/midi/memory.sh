@@ -27,6 +27,10 @@ row() { printf "%-50s %s   %-34s %s\n" "$1" "$2" "$3" "$4"; }
 row "" "  now    " "whole-font loading" "goal"
 sleep 3
 row "resident after start:" "$(rss)" "216 MB" ""
+# What the rest is: private memory against mapped files (libraries, fonts: shared with other processes)
+# and the window's image shared with the X server.
+awk '/^Anonymous:/{a=$2} /^Rss:/{r=$2} END{printf "  of which private %.1f MB, mapped files and shared memory %.1f MB\n", a/1024, (r-a)/1024}' \
+  "/proc/$app/smaps_rollup"
 xdotool windowfocus --sync "$win" key z
 sleep 1
 row "after a first note:" "$(rss)" "216 MB" "< 60 MB"
