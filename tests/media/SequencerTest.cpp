@@ -9,10 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace media::testing;
@@ -180,6 +183,49 @@ TEST_F(SequencerTest, GivesItsSynthBackOnceRungOutAndPlaysAlikeAgain)
     ASSERT_EQ(send("play " + kAlias + " from 0"), 0u);
     EXPECT_GT(rms(pullMs(300)), 1e-3);
     EXPECT_EQ(audio::SoundFontLibrary::bytesRead(), playing);
+}
+
+// An offline output that counts the wake-ups a posted command sends it, from any thread.
+class WakeCountingOutput final : public audio::AudioOutput {
+public:
+    int sampleRate() const override { return m_output.sampleRate(); }
+    int bufferFrames() const override { return m_output.bufferFrames(); }
+    void addSource(audio::AudioSource* source) override { m_output.addSource(source); }
+    void removeSource(audio::AudioSource* source) override { m_output.removeSource(source); }
+    void wake() noexcept override { m_wakes.fetch_add(1); }
+    [[nodiscard]] int wakes() const { return m_wakes.load(); }
+    void pull(int ms)
+    {
+        std::vector<float> out(static_cast<size_t>(ms) * kRate / 1000 * 2);
+        m_output.pull(out.data(), static_cast<int>(out.size() / 2));
+    }
+
+private:
+    audio::OfflineOutput m_output{kRate, 512};
+    std::atomic<int> m_wakes{0};
+};
+
+// Nobody calls the engine after a song has ended (the progress display stops asking): the synth still
+// goes back once the song has rung out, and the next play reads its presets again.
+TEST(SequencerKeeper, TakesBackTheSynthOfAnEndedSongUnasked)
+{
+    const std::string path = writeFile("keeper.mid", smf(0, kMillisecondTicks,
+        {concat({{0x00, 0xC0, 40, 0x00, 0x90, 67, 100}, vlq(300), {0x80, 67, 0}, kEndOfTrack})}));
+    WakeCountingOutput output;
+    const std::unique_ptr<media::MediaService> engine = media::createMediaEngine(&output);
+    std::string reply;
+    ASSERT_EQ(engine->open("Sequencer", path, kAlias), 0u);
+    ASSERT_EQ(engine->sendString("play " + kAlias + " from 0", reply), 0u);
+    output.pull(8000);
+    const int wakes = output.wakes();
+    // The keeper looks a few times a second; a generous bound keeps a stalled machine from failing this.
+    for (int i = 0; i < 3000 && output.wakes() == wakes; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GT(output.wakes(), wakes) << "the keeper posted nothing";
+    output.pull(10);
+    const std::uint64_t before = audio::SoundFontLibrary::bytesRead();
+    ASSERT_EQ(engine->sendString("play " + kAlias + " from 0", reply), 0u);
+    EXPECT_GT(audio::SoundFontLibrary::bytesRead(), before);
 }
 
 TEST_F(SequencerTest, VolumeZeroSilencesTheSynth)
