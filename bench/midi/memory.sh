@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The real program's memory under a private Xvfb with SDL's dummy sound driver: after start, after a
-# first note, and after the default tune has played. Prints numbers; never fails.
+# The real program's memory under a private Xvfb with SDL's dummy sound driver: after start and a first
+# note, while and after the default tune plays, and after stepping through every instrument of the list,
+# each beside the figure of whole-font loading and the goal. Prints numbers; never fails.
 # Usage: bench/midi/memory.sh [build dir] [seconds of the tune to play]
 set -uo pipefail
 cd "$(dirname "$0")/../.."
@@ -22,11 +23,42 @@ SDL_AUDIODRIVER=dummy TMPDIR=$work XDG_RUNTIME_DIR=$work QT_QPA_PLATFORM=xcb "$b
 app=$!
 win=$(timeout 20 xdotool search --sync --onlyvisible --name "电脑钢琴" | head -1)
 rss() { awk '/VmRSS/{printf "%6.1f MB", $2/1024}' "/proc/$app/status"; }
+row() { printf "%-50s %s   %-34s %s\n" "$1" "$2" "$3" "$4"; }
+row "" "  now    " "whole-font loading" "goal"
 sleep 3
-echo "resident after start:                $(rss)   (whole-font loading: 216 MB)"
+row "resident after start:" "$(rss)" "216 MB" ""
+# What the rest is: private memory against mapped files (libraries, fonts: shared with other processes)
+# and the window's image shared with the X server.
+awk '/^Anonymous:/{a=$2} /^Rss:/{r=$2} END{printf "  of which private %.1f MB, mapped files and shared memory %.1f MB\n", a/1024, (r-a)/1024}' \
+  "/proc/$app/smaps_rollup"
 xdotool windowfocus --sync "$win" key z
 sleep 1
-echo "after a first note:                  $(rss)"
+row "after a first note:" "$(rss)" "216 MB" "< 60 MB"
 xdotool mousemove --window "$win" 24 640 click 1   # the play button
-sleep "$play"
-echo "after ${play} s of the default tune:     $(rss)   (whole-font loading: about 315 MB)"
+half=$((play / 2))
+sleep "$half"
+row "while the default tune plays (${half} s):" "$(rss)" "" ""
+sleep $((play - half))
+# The song's synth goes back once the tune has ended and its reverb has faded.
+sleep 3
+row "after the default tune has played:" "$(rss)" "about 315 MB (files played)" "< 80 MB"
+# Every instrument in turn, clicked in the list (it gives the focus back to the window after each
+# choice): 30 rows show at a time, 15 pixels apart, and ten wheel notches scroll 30 rows.
+most=0
+for item in $(seq 0 127); do
+  page=$((item / 30))
+  if [ $((item % 30)) -eq 0 ] && [ "$page" -gt 0 ]; then
+    xdotool mousemove --window "$win" 80 200 click --repeat 10 --delay 20 5
+  fi
+  top=$((page * 30 > 98 ? 98 : page * 30))
+  xdotool mousemove --window "$win" 80 $((40 + (item - top) * 15)) click 1
+  sleep 0.2
+  now=$(awk '/VmRSS/{print $2}' "/proc/$app/status")
+  [ "$now" -gt "$most" ] && most=$now
+done
+sleep 1
+row "most while stepping through the 128 instruments:" "$(awk -v k="$most" 'BEGIN{printf "%6.1f MB", k/1024}')" "" "bounded"
+row "after stepping through the 128 instruments:" "$(rss)" "" ""
+xdotool windowfocus --sync "$win" key z
+sleep 1
+row "and a note on the last one:" "$(rss)" "" ""

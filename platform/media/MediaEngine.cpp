@@ -26,6 +26,11 @@ void attachSynth(DevicePlayer* player, void* synth, const void* pinned)
                                                        static_cast<const audio::fluid::PinnedPresets*>(pinned));
 }
 
+void detachSynth(DevicePlayer* player, void*, const void*)
+{
+    static_cast<SequencerPlayer*>(player)->attachSynth(nullptr, nullptr);
+}
+
 } // namespace
 
 MediaEngine::MediaEngine(audio::AudioOutput* output)
@@ -36,6 +41,14 @@ MediaEngine::MediaEngine(audio::AudioOutput* output)
 
 MediaEngine::~MediaEngine()
 {
+    if (m_keeper.joinable()) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopKeeper = true;
+        }
+        m_keeperWake.notify_one();
+        m_keeper.join();
+    }
     while (!m_devices.empty())
         close(m_devices.begin()->first);
 }
@@ -80,6 +93,64 @@ void MediaEngine::collect()
     });
 }
 
+// A sequencer whose song has stopped (or ended) and rung out gives its synth back: the rendering side
+// drops it through a command, and once that is applied the pool destroys it. The next play makes a new
+// one, as the first play did, and chases the song's state into it. The progress display asks for the
+// position while a song plays, and the keeper looks in after it has ended. Not from collect(): posting
+// may apply the waiting commands, which collects.
+void MediaEngine::returnRestingSynths()
+{
+    for (auto& [alias, d] : m_devices) {
+        if (d.detaching.valid() && m_mixer.applied() >= d.detachCommand) {
+            m_synths->release(d.detaching);
+            d.detaching = {};
+        }
+        if (!d.synthAttached || m_mixer.applied() < d.lastCommand || d.player->mode() != Mode::Stopped)
+            continue;
+        auto* sequencer = static_cast<SequencerPlayer*>(d.player);
+        if (!sequencer->resting())
+            continue;
+        d.mode = Mode::Stopped;
+        d.positionMs = d.player->positionMs();
+        DeviceMixer::Command detach;
+        detach.op = Op::Call;
+        detach.call = detachSynth;
+        post(d, detach);
+        d.detaching = std::move(d.synth);
+        d.detachCommand = d.lastCommand;
+        d.synth = m_synths->acquire(sequencer->song());
+        d.synthAttached = false;
+    }
+}
+
+bool MediaEngine::holdsSynths() const
+{
+    return std::any_of(m_devices.begin(), m_devices.end(),
+                       [](const auto& entry) { return entry.second.synthAttached || entry.second.detaching.valid(); });
+}
+
+void MediaEngine::startKeeper()
+{
+    if (!m_keeper.joinable())
+        m_keeper = std::thread([this] { keep(); });
+    m_keeperWake.notify_one();
+}
+
+void MediaEngine::keep()
+{
+    // Four looks a second: a song's synth goes back within a quarter of a second of its tail.
+    constexpr auto kPeriod = std::chrono::milliseconds(250);
+    std::unique_lock lock(m_mutex);
+    while (!m_stopKeeper) {
+        if (holdsSynths())
+            m_keeperWake.wait_for(lock, kPeriod);
+        else
+            m_keeperWake.wait(lock);
+        if (!m_stopKeeper)
+            returnRestingSynths();
+    }
+}
+
 void MediaEngine::post(Device& d, DeviceMixer::Command c)
 {
     c.slot = static_cast<uint8_t>(d.slot);
@@ -103,6 +174,7 @@ int64_t MediaEngine::positionOf(const Device& d) const
 
 void MediaEngine::settle()
 {
+    std::lock_guard lock(m_mutex);
     applyWaitingCommands();
     for (const auto& [alias, d] : m_devices)
         d.player->waitUntilBuffered();
@@ -110,7 +182,9 @@ void MediaEngine::settle()
 
 uint32_t MediaEngine::open(std::string_view deviceType, std::string_view element, std::string_view aliasText)
 {
+    std::lock_guard lock(m_mutex);
     collect();
+    returnRestingSynths();
     const std::string alias = text::asciiLower(aliasText);
     if (alias.empty() || alias.find_first_of(" \t\r\n\v\f") != std::string::npos)
         return code(MediaError::BadAlias);
@@ -183,7 +257,9 @@ void MediaEngine::close(const std::string& alias)
     DeviceMixer::Command c;
     c.op = Op::Close;
     post(d, c);
-    m_closingSynths[static_cast<size_t>(d.slot)] = d.synth;
+    // A synth on its way back is the one to release with the player; the one waiting for the next
+    // play was never made then.
+    m_closingSynths[static_cast<size_t>(d.slot)] = d.detaching.valid() ? d.detaching : d.synth;
     m_devices.erase(it);
     if (m_devices.empty()) {
         // With nothing left to play the mixer leaves the output, and everything comes back at once.
@@ -196,7 +272,9 @@ void MediaEngine::close(const std::string& alias)
 uint32_t MediaEngine::sendString(std::string_view text, std::string& reply)
 {
     reply.clear();
+    std::lock_guard lock(m_mutex);
     collect();
+    returnRestingSynths();
     MediaCommand c;
     if (const MediaError e = MediaCommand::parse(text, c); e != MediaError::None)
         return code(e);
@@ -233,8 +311,14 @@ MediaError MediaEngine::run(const MediaCommand& c, Device& d, std::string& reply
     // Every other verb is a command for the rendering side; d.mode and d.positionMs say what it will
     // make of the device, for the status commands that come before it is applied.
     if ((c.verb == Verb::Play || c.verb == Verb::Resume) && d.synth.valid() && !d.synthAttached) {
-        // A sequencer gets its synth at the first play; the wait happens only when the SoundFont is
-        // still loading, that is when play follows the engine's first sequencer open at once.
+        // A sequencer gets its synth when it plays; the synth is made here (about 60 ms), and the wait
+        // is longer only when the SoundFont is still loading, that is when play follows the engine's
+        // first sequencer open at once.
+        if (d.detaching.valid()) {
+            // Played again before the synth went back: the rendering side drops it and takes it again.
+            d.synth = std::move(d.detaching);
+            d.detaching = {};
+        }
         DeviceMixer::Command attach;
         attach.op = Op::Call;
         attach.call = attachSynth;
@@ -242,6 +326,7 @@ MediaError MediaEngine::run(const MediaCommand& c, Device& d, std::string& reply
         attach.argument2 = m_synths->pinned(d.synth.get());
         post(d, attach);
         d.synthAttached = true;
+        startKeeper();
     }
     DeviceMixer::Command command;
     d.mode = mode;

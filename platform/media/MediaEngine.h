@@ -1,6 +1,7 @@
 #pragma once
-// The media command service over real devices: audio files and a MIDI sequencer; GUI thread.
-// Playback runs in a DeviceMixer rendered by the audio output's callback.
+// The media command service over real devices: audio files and a MIDI sequencer; GUI thread, and a
+// keeper thread of its own that takes back the synths of songs that have stopped and rung out. Playback
+// runs in a DeviceMixer rendered by the audio output's callback.
 
 #include "platform/media/ClockOutput.h"
 #include "platform/media/DeviceMixer.h"
@@ -9,10 +10,13 @@
 #include "platform/media/SynthPool.h"
 
 #include <array>
+#include <condition_variable>
 #include <future>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace media {
 
@@ -41,9 +45,14 @@ private:
     struct Device {
         int slot = -1;
         DevicePlayer* player = nullptr; // owned by m_mixer
-        // Sequencer devices: the synth lent by m_synths, given to the player at the first play.
+        // Sequencer devices: the synth lent by m_synths, given to the player at a play and taken back
+        // once the song has stopped and rung out (a synth holds some 25 MB: tables, drum kit, voices).
         std::shared_future<fluid_synth_t*> synth;
         bool synthAttached = false;
+        // A synth taken back on the rendering side by command number `detachCommand`, released once
+        // that command has been applied.
+        std::shared_future<fluid_synth_t*> detaching;
+        uint64_t detachCommand = 0;
         int volumeLeft = 1000;
         int volumeRight = 1000;
         // What the device's last command leads to, shown until the mixer has applied it.
@@ -60,6 +69,10 @@ private:
     void attachMixer();
     void applyWaitingCommands();
     void collect();
+    void returnRestingSynths();
+    [[nodiscard]] bool holdsSynths() const;
+    void startKeeper();
+    void keep();
     void close(const std::string& alias);
     [[nodiscard]] MediaError openSequencer(std::string_view path, std::unique_ptr<DevicePlayer>& player,
                                            std::shared_future<fluid_synth_t*>& synth);
@@ -73,6 +86,14 @@ private:
     // Synths of closed devices, released once their player is back from the rendering side.
     std::array<std::shared_future<fluid_synth_t*>, DeviceMixer::kSlots> m_closingSynths;
     bool m_sourceAdded = false;
+
+    // Everything above belongs to whichever of the GUI thread and the keeper holds m_mutex. Nobody calls
+    // the engine once a song has ended (the progress display stops asking), so the keeper looks a few
+    // times a second, while some sequencer holds a synth, whether its song has stopped and rung out.
+    std::mutex m_mutex;
+    std::condition_variable m_keeperWake;
+    bool m_stopKeeper = false;
+    std::thread m_keeper; // started at the first play of a sequencer
 };
 
 } // namespace media

@@ -243,6 +243,8 @@ void SequencerPlayer::render(float* out, int frames) noexcept
     // Stopped, paused or just ended: let released notes and the reverb ring out.
     if (done < frames && m_synth != nullptr)
         renderSynth(out + 2 * done, frames - done);
+    m_resting.store(m_mode.load(std::memory_order_relaxed) == Mode::Stopped && (m_synth == nullptr || m_gate.idle()),
+                    std::memory_order_release);
 }
 
 void SequencerPlayer::seek(int64_t ms)

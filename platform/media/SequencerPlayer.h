@@ -8,6 +8,7 @@
 
 #include <fluidsynth/types.h>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -30,6 +31,11 @@ public:
     // must `pinned`, the presets pinned in it: a program change to any other preset is left out rather
     // than have FluidSynth read its samples on the audio thread.
     void attachSynth(fluid_synth_t* synth, const audio::fluid::PinnedPresets* pinned);
+
+    // Any thread. Whether the player was stopped at the end of its last block with nothing left ringing
+    // in its synth (or with no synth): the synth can then go back until the next play.
+    [[nodiscard]] bool resting() const noexcept { return m_resting.load(std::memory_order_acquire); }
+    [[nodiscard]] const MidiSong& song() const { return *m_song; }
 
     // Whether a system-exclusive message is one the sequencer passes to the synth: the GM, GS and
     // XG resets and the GS drum-part switch. Others (tunings above all) would make FluidSynth
@@ -59,6 +65,7 @@ private:
     int64_t m_cursor = 0;  // output frames since the start of the song
     size_t m_next = 0;     // first event not yet sent
     bool m_needsChase = true;
+    std::atomic<bool> m_resting{true};
     std::vector<float> m_left;
     std::vector<float> m_right;
 };

@@ -6,7 +6,6 @@
 #include <fluidsynth.h>
 
 #include <algorithm>
-#include <array>
 
 namespace media {
 
@@ -14,9 +13,6 @@ namespace {
 
 using audio::fluid::Preset;
 using audio::fluid::PresetTracker;
-
-// Keeps the pool's memory bounded when many sequencer devices were open at once.
-constexpr size_t kMaxIdle = 2;
 
 // What a reset selects on every channel: kept pinned for the synth's life, as a song's reset message
 // may come on the audio thread.
@@ -29,11 +25,7 @@ SynthPool::SynthPool(int sampleRate, std::string soundFontPath)
 {
 }
 
-SynthPool::~SynthPool()
-{
-    for (fluid_synth_t* s : m_idle)
-        destroy(s);
-}
+SynthPool::~SynthPool() = default;
 
 std::string SynthPool::findSoundFont()
 {
@@ -72,13 +64,7 @@ std::shared_future<fluid_synth_t*> SynthPool::acquire(const MidiSong& song)
 
 fluid_synth_t* SynthPool::lend(const std::vector<PresetTracker::Request>& requests)
 {
-    fluid_synth_t* synth = nullptr;
-    if (!m_idle.empty()) {
-        synth = m_idle.back();
-        m_idle.pop_back();
-    } else {
-        synth = create();
-    }
+    fluid_synth_t* synth = create();
     if (synth == nullptr)
         return nullptr;
     Synth& s = m_synths[synth];
@@ -137,30 +123,10 @@ void SynthPool::release(const std::shared_future<fluid_synth_t*>& future)
     fluid_synth_t* synth = future.get();
     if (synth == nullptr)
         return;
-    fluid_synth_all_sounds_off(synth, -1);
-    {
-        auto library = audio::SoundFontLibrary::lock();
-        fluid_synth_system_reset(synth);
-        // One short block lets FluidSynth's mixer hand back the voices just silenced, with their hold on
-        // the samples, before anything is unpinned.
-        std::array<float, 64> scratch{};
-        fluid_synth_write_float(synth, 32, scratch.data(), 0, 2, scratch.data(), 1, 2);
-    }
-    // The song's own presets go; the defaults, which every synth starts from, stay.
-    Synth& s = m_synths[synth];
-    std::vector<Preset> songs;
-    s.pinned.forEach([&](Preset p) {
-        if (std::find(std::begin(kDefaults), std::end(kDefaults), p) == std::end(kDefaults))
-            songs.push_back(p);
-    });
-    for (Preset p : songs)
-        audio::fluid::unpin(synth, s.fontId, p, s.pinned);
-    if (!songs.empty())
-        audio::fluid::returnFreedMemory();
-    if (m_idle.size() < kMaxIdle)
-        m_idle.push_back(synth);
-    else
-        destroy(synth);
+    // Destroyed rather than kept for the next song: an idle synth would hold its tables and its drum
+    // kit, some 20 MB, for a saving of 60 ms at the next play.
+    destroy(synth);
+    audio::fluid::returnFreedMemory();
 }
 
 const audio::fluid::PinnedPresets* SynthPool::pinned(fluid_synth_t* synth) const

@@ -14,12 +14,12 @@ namespace media {
 
 class MidiSong;
 
-// A sequencer's synth is made (or an idle one reset) when the song first plays, not when it is opened:
+// A sequencer's synth is made when the song plays, not when it is opened, and destroyed when it comes back:
 // the default tune is opened at start-up and often never played, and a synth with the General MIDI
 // font's tables costs some 12 MB before any sample. Making one takes about 60 ms on the GUI thread at
 // that first play. Its samples are read per preset (dynamic sample loading): every preset the song can
 // select is pinned before the synth is lent, so that the sequencer's program changes on the audio thread
-// find their samples loaded; the presets of the last song are unpinned when the synth comes back.
+// find their samples loaded.
 // Every load goes through audio::SoundFontLibrary, so the samples are shared with every other synth of
 // the process that holds the same preset (the keyboard's piano above all).
 class SynthPool {
@@ -30,11 +30,12 @@ public:
     SynthPool(const SynthPool&) = delete;
     SynthPool& operator=(const SynthPool&) = delete;
 
-    // A reset synth at the pool's sample rate with what `song` needs pinned, made when the future is
+    // A new synth at the pool's sample rate with what `song` needs pinned, made when the future is
     // first waited for. It is silent when no SoundFont could be loaded, and null only when FluidSynth
     // cannot make a synth at all. Every future acquired must come back through release().
     [[nodiscard]] std::shared_future<fluid_synth_t*> acquire(const MidiSong& song);
-    // Takes a synth back (one never made costs nothing); it must no longer be rendered anywhere.
+    // Takes a synth back and destroys it (one never made costs nothing); it must no longer be rendered
+    // anywhere.
     void release(const std::shared_future<fluid_synth_t*>& synth);
 
     // The presets pinned in a synth of this pool, which are all its sequencer may select; null for a
@@ -59,7 +60,6 @@ private:
 
     int m_sampleRate;
     std::string m_soundFont;
-    std::vector<fluid_synth_t*> m_idle;
     std::map<fluid_synth_t*, Synth> m_synths;
 };
 

@@ -9,10 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace media::testing;
@@ -138,6 +141,91 @@ TEST_F(SequencerTest, SeekSilencesOldNotes)
     const auto after = pullMs(3000);
     EXPECT_LT(rms(after, after.size() * 9 / 10), sounding * 0.01);
     EXPECT_EQ(status("position"), 8000);
+}
+
+// A song that has ended and rung out gives its synth back, samples and all, and sounds exactly the same
+// when played again; a paused song, and one stopped while it still rings, keep theirs.
+TEST_F(SequencerTest, GivesItsSynthBackOnceRungOutAndPlaysAlikeAgain)
+{
+    const std::string path = writeFile("violin.mid", smf(0, kMillisecondTicks,
+        {concat({{0x00, 0xB0, 0x5B, 127, 0x00, 0xC0, 40, 0x00, 0x90, 67, 100}, vlq(500), {0x80, 67, 0}, kEndOfTrack})}));
+    ASSERT_EQ(open(path), 0u);
+    const auto playToEnd = [] {
+        EXPECT_EQ(send("play " + kAlias + " from 0"), 0u);
+        std::vector<float> sound = pullMs(2000);
+        EXPECT_EQ(mode(), "stopped");
+        const std::vector<float> tail = pullMs(8000);
+        sound.insert(sound.end(), tail.begin(), tail.end());
+        EXPECT_EQ(mode(), "stopped"); // rung out: the synth is on its way back
+        pullMs(10);
+        EXPECT_EQ(status("position"), 500); // taken back
+        return sound;
+    };
+    const std::vector<float> first = playToEnd();
+    ASSERT_GT(rms(first), 1e-3);
+
+    const std::uint64_t beforeSecond = audio::SoundFontLibrary::bytesRead();
+    const std::vector<float> second = playToEnd();
+    EXPECT_GT(audio::SoundFontLibrary::bytesRead(), beforeSecond) << "the violin's samples were kept";
+    EXPECT_EQ(first, second);
+
+    // Paused long enough to ring out, or stopped and played again at once: nothing is read again.
+    ASSERT_EQ(send("play " + kAlias + " from 0"), 0u);
+    pullMs(200);
+    const std::uint64_t playing = audio::SoundFontLibrary::bytesRead();
+    ASSERT_EQ(send("pause " + kAlias), 0u);
+    pullMs(8000);
+    EXPECT_EQ(mode(), "paused");
+    pullMs(10);
+    ASSERT_EQ(send("resume " + kAlias), 0u);
+    pullMs(100);
+    ASSERT_EQ(send("stop " + kAlias), 0u);
+    ASSERT_EQ(send("play " + kAlias + " from 0"), 0u);
+    EXPECT_GT(rms(pullMs(300)), 1e-3);
+    EXPECT_EQ(audio::SoundFontLibrary::bytesRead(), playing);
+}
+
+// An offline output that counts the wake-ups a posted command sends it, from any thread.
+class WakeCountingOutput final : public audio::AudioOutput {
+public:
+    int sampleRate() const override { return m_output.sampleRate(); }
+    int bufferFrames() const override { return m_output.bufferFrames(); }
+    void addSource(audio::AudioSource* source) override { m_output.addSource(source); }
+    void removeSource(audio::AudioSource* source) override { m_output.removeSource(source); }
+    void wake() noexcept override { m_wakes.fetch_add(1); }
+    [[nodiscard]] int wakes() const { return m_wakes.load(); }
+    void pull(int ms)
+    {
+        std::vector<float> out(static_cast<size_t>(ms) * kRate / 1000 * 2);
+        m_output.pull(out.data(), static_cast<int>(out.size() / 2));
+    }
+
+private:
+    audio::OfflineOutput m_output{kRate, 512};
+    std::atomic<int> m_wakes{0};
+};
+
+// Nobody calls the engine after a song has ended (the progress display stops asking): the synth still
+// goes back once the song has rung out, and the next play reads its presets again.
+TEST(SequencerKeeper, TakesBackTheSynthOfAnEndedSongUnasked)
+{
+    const std::string path = writeFile("keeper.mid", smf(0, kMillisecondTicks,
+        {concat({{0x00, 0xC0, 40, 0x00, 0x90, 67, 100}, vlq(300), {0x80, 67, 0}, kEndOfTrack})}));
+    WakeCountingOutput output;
+    const std::unique_ptr<media::MediaService> engine = media::createMediaEngine(&output);
+    std::string reply;
+    ASSERT_EQ(engine->open("Sequencer", path, kAlias), 0u);
+    ASSERT_EQ(engine->sendString("play " + kAlias + " from 0", reply), 0u);
+    output.pull(8000);
+    const int wakes = output.wakes();
+    // The keeper looks a few times a second; a generous bound keeps a stalled machine from failing this.
+    for (int i = 0; i < 3000 && output.wakes() == wakes; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GT(output.wakes(), wakes) << "the keeper posted nothing";
+    output.pull(10);
+    const std::uint64_t before = audio::SoundFontLibrary::bytesRead();
+    ASSERT_EQ(engine->sendString("play " + kAlias + " from 0", reply), 0u);
+    EXPECT_GT(audio::SoundFontLibrary::bytesRead(), before);
 }
 
 TEST_F(SequencerTest, VolumeZeroSilencesTheSynth)
