@@ -36,7 +36,9 @@ wait_for() { wait_up_to 30 "$@"; }
 start_xvfb() {
     # Xvfb picks a free display number itself and writes it to fd 3 once it is ready.
     rm -f "$work/display"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+    # -noreset: the server would otherwise reset when its last client leaves, and a program started
+    # during that moment could not connect.
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
     wait_for test -s "$work/display" || return 1
     DISPLAY=":$(head -n 1 "$work/display")"
