@@ -57,6 +57,19 @@ void AudioFilePlayer::render(float* out, int frames) noexcept
         return;
     const float gainLeft = m_gainLeft.load(std::memory_order_relaxed);
     const float gainRight = m_gainRight.load(std::memory_order_relaxed);
+    if (m_runPlayed == 0 && m_chunkOffset == 0 && !m_atEnd) {
+        // A run starts only once a little of it is there: a worker that falls behind right after a seek
+        // would otherwise leave a gap just after the first chunk. The position holds meanwhile.
+        while (const FileStreamer::Chunk* c = m_stream.front()) {
+            if (static_cast<int32_t>(c->ticket - m_ticket) >= 0)
+                break;
+            m_stream.pop();
+        }
+        if (!m_stream.ready(m_ticket, kStartChunks)) {
+            m_underrunFrames.fetch_add(frames, std::memory_order_relaxed);
+            return;
+        }
+    }
     int done = 0;
     while (done < frames && !m_atEnd) {
         const FileStreamer::Chunk* c = m_stream.front();

@@ -31,6 +31,9 @@ public:
     [[nodiscard]] int64_t underrunFrames() const { return m_underrunFrames.load(std::memory_order_relaxed); }
 
 private:
+    // About 170 ms at 48 kHz: what a run waits for before it starts to sound.
+    static constexpr int kStartChunks = 4;
+
     [[nodiscard]] int64_t sourceFrameFor(int64_t ms) const;
     void publishPosition() noexcept;
 

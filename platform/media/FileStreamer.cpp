@@ -79,6 +79,16 @@ void FileStreamer::pop() noexcept
         wake();
 }
 
+bool FileStreamer::ready(uint32_t ticket, int chunks) const noexcept
+{
+    const uint64_t read = m_read.load(std::memory_order_relaxed);
+    const uint64_t written = m_written.load(std::memory_order_acquire);
+    if (written == read)
+        return false;
+    const Chunk& newest = m_chunks[(written - 1) % kChunks];
+    return newest.ticket == ticket && (written - read >= static_cast<uint64_t>(chunks) || newest.last);
+}
+
 void FileStreamer::startRun(int64_t frame)
 {
     m_runDone = !m_reader->seek(frame);

@@ -54,6 +54,9 @@ public:
     [[nodiscard]] const Chunk* front() const noexcept;
     // Audio thread. Frees the oldest chunk.
     void pop() noexcept;
+    // Audio thread, once the chunks of older runs are popped: whether at least `chunks` chunks of the run
+    // `ticket` wait in the ring, or the whole run when it is shorter.
+    [[nodiscard]] bool ready(uint32_t ticket, int chunks) const noexcept;
 
 private:
     void run();
