@@ -4,6 +4,7 @@
 Usage: check_window.py SHOT.ppm WINDOW_X WINDOW_Y MODE
 MODE "start": the background and the 36 keys at their places, unpressed.
 MODE "held": white key 1 (Z) shows its gradient, its neighbour stays flat.
+MODE "bar": prints the width of the progress bar's fill, in pixels.
 MODE "centre": prints the colour at the picture box's centre as "r,g,b".
 MODE "picture" LEFT RIGHT: the picture box shows a picture whose left half is colour LEFT ("r,g,b") and
 whose right half is RIGHT, stretched over the whole box.
@@ -19,6 +20,8 @@ WHITE_LEFT, WHITE_WIDTH, KEY_TOP, WHITE_HEIGHT = 152, 24, 528, 96
 BLACK_LEFT, BLACK_WIDTH, BLACK_HEIGHT = 166, 20, 48
 BLACK_FLAGS = [1, 1, 1, 0, 1, 1, 0] * 3
 PICTURE = (176, 8, 504, 512)   # the score's picture box
+BAR = (8, 560, 160, 16)        # the progress bar's frame; the fill lies at its top left corner
+BAR_BACKGROUND = (0, 0, 128)
 
 
 def read_ppm(path):
@@ -84,7 +87,7 @@ def main():
     shot = Shot(sys.argv[1])
     wx, wy, mode = int(sys.argv[2]), int(sys.argv[3]), sys.argv[4]
     cx, cy = client_origin(shot, wx, wy)
-    if mode != "centre":
+    if mode not in ("centre", "bar"):
         print(f"client area at {cx - wx},{cy - wy} inside the window")
     at = lambda x, y: shot.at(cx + x, cy + y)
 
@@ -109,6 +112,10 @@ def main():
         expect("held key darkens downward", top[0] > bottom[0], True)
         expect("held key's gradient is not flat", len({top, middle, bottom}) > 1, True)
         expect("neighbour X stays white", at(WHITE_LEFT + 48 + 4, KEY_TOP + 60), WHITE)
+    elif mode == "bar":
+        y = BAR[1] + BAR[3] // 2
+        # Inside the frame's 2-pixel outline.
+        print(sum(1 for x in range(BAR[0] + 2, BAR[0] + BAR[2] - 2) if at(x, y) != BAR_BACKGROUND))
     elif mode == "centre":
         print(",".join(str(v) for v in at(PICTURE[0] + PICTURE[2] // 2, PICTURE[1] + PICTURE[3] // 2)))
     elif mode == "picture":

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The real piano.exe under Xvfb and Wine, driven from here as a user would: its window (caption, size,
 # place, background, the 36 keys), a held key's look, Esc ending it with 0, the temp tune in Wine's
-# temp folder; with the recording MIDI driver, the bytes that a key and an instrument choice send.
-# Builds nothing: tests/windows/run.sh has built piano.exe and the driver. Everything it starts
-# (Xvfb, its own Wine prefix and wineserver) is private to the run and goes with it.
+# temp folder; with the recording MIDI driver, the bytes that a key and an instrument choice send;
+# through MCI, the accompaniment's sound (wav and mp3), its progress bar and the volume slider.
+# Builds nothing: tests/windows/run.sh has built piano.exe, the driver and window_texts.exe. Everything
+# it starts (Xvfb, its own Wine prefix and wineserver) is private to the run and goes with it.
 set -euo pipefail
 cd "$(dirname "$0")/../../.."
 root=$PWD
@@ -149,7 +150,8 @@ escape_and_wait() {
   [ "$code" = 0 ] && pass "Esc ends the program with exit code 0" || fail "exit code $code after Esc"
 }
 
-start_piano
+# Wine's trace of MCI shows the command strings that reach it.
+WINEDEBUG=-all,+mci start_piano
 pass "window shown after $(cat "$work/shown-ms") ms (first start in a new prefix)"
 
 caption=$(xprop -id "$id" _NET_WM_NAME | sed 's/.*= "\(.*\)"/\1/')
@@ -250,11 +252,71 @@ fi
 # xprop shows a backslash doubled.
 caption() { xprop -id "$id" _NET_WM_NAME | sed 's/.*= "\(.*\)"/\1/; s/\\\\/\\/g'; }
 [ "$(caption)" = "电脑钢琴 - 用键盘弹奏" ] && pass "caption while playing: $(caption)" || fail "caption while playing '$(caption)'"
-# A file that MCI cannot open leaves the loading caption.
+# The load button shows the name of the file it loaded, or that a file could not be loaded: read from
+# the button itself by a program in the same Wine session, by the button's place in the window.
+button_caption() {
+  WINEDEBUG=-all $wine64 "$root/build/windows/tests/windows/exe/window_texts.exe" | tr -d '\r' | sed -n 's/^8,528 //p'
+}
+[ "$(button_caption)" = tone440.wav ] && pass "load button shows: $(button_caption)" || fail "load button shows '$(button_caption)'"
+
+# An mp3, through MCI's MPEG device, sounds at its level and pitch too. While it plays, the progress
+# timer widens the bar's fill (8 s over 160 pixels: 20 pixels at each tick of about a second): after its
+# lowest width, the one that the start sets, a later shot of the bar shows it wider (shots for up to
+# 6 s). The tone lasts long enough to outlast the shots, the pause and the resumed second.
+sox -n -r 44100 -c 2 -b 16 "$work/tone660.wav" synth 8 sine 660 gain -6
+lame --quiet -b 192 "$work/tone660.wav" "$work/tone660.mp3"
+parec --latency-msec=200 -d t.monitor --format=s16le --rate=48000 --channels=1 --raw "$work/tone660.raw" &
+recorder=$!
+sleep 0.5
+choose_file 88 540 "$work/tone660.mp3"
+grew() {
+  awk '{ for (i = 1; i <= NF; i++) if (i == 1 || $i < low) { low = $i; grew = 0 } else if ($i > low) grew = 1 }
+       END { exit !grew }' <<<"$widths"
+}
+widths=
+loaded=$(date +%s%N)
+until grew || [ $(( ($(date +%s%N) - loaded) / 1000000 )) -gt 6000 ]; do
+  sleep 0.2
+  import -window root -depth 8 "ppm:$work/bar.ppm"
+  widths+="$(python3 "$here/check_window.py" "$work/bar.ppm" "$X" "$Y" bar) "
+done
+xdotool mousemove $((X + 3 + 64)) $((Y + 22 + 640)) click 1
+sleep 1.5
+xdotool click 1
+sleep 1
+xdotool mousemove $((X + 3 + 104)) $((Y + 22 + 640)) click 1
+sleep 0.5
+kill -INT "$recorder"
+wait "$recorder" || true
+if python3 "$here/check_sound.py" "$work/tone660.raw" 48000 660; then
+  pass "accompaniment: a loaded mp3 sounds, 〓 pauses and resumes it"
+else
+  fail "accompaniment mp3 sound"
+fi
+if grew; then
+  pass "the progress bar's fill grows while the mp3 plays: $widths pixels"
+else
+  fail "the progress bar's fill did not grow: $widths pixels"
+fi
+# A release on the volume slider at x = 80, half its width, sets the volume to 500 of 1000 on both
+# channels: the command strings as MCI received them (Wine's MCI trace).
+xdotool mousemove $((X + 3 + 8 + 80)) $((Y + 22 + 584 + 16)) click 1
+sleep 0.5
+for side in left right; do
+  if grep -q "mciSendStringW (L\"setaudio [0-9a-f]* $side volume to 500\"" "$work/piano.log"; then
+    pass "a release on the slider at x = 80 sends: setaudio <alias> $side volume to 500"
+  else
+    fail "no 'setaudio <alias> $side volume to 500' reached MCI"
+  fi
+done
+
+# A file that MCI cannot open leaves the loading caption, and the load button says what to load.
 echo "this is not a sound file" >"$work/not-audio.wav"
 choose_file 88 540 "$work/not-audio.wav" && sleep 0.5
 want="墨弦生的36键MIDI电子琴正在打开Z:${work//\//\\}\\not-audio.wav"
 [ "$(caption)" = "$want" ] && pass "caption after a file MCI cannot open: $(caption)" || fail "caption '$(caption)', expected '$want'"
+[ "$(button_caption)" = 伴奏音乐文件 ] && pass "load button after a file MCI cannot open: $(button_caption)" \
+  || fail "load button after a file MCI cannot open shows '$(button_caption)'"
 # Tab takes the focus from the window to a control: Z then plays nothing there (no instrument's name
 # starts with it); Esc still ends the program from the control.
 xdotool key Tab
