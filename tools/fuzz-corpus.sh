@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 shared=$root/../shared/corpus
-all=(fuzz_audio_file fuzz_picture fuzz_midi_song fuzz_media_command accompaniment_unpack_fuzz text_gbk_fuzz)
+all=(fuzz_audio_file fuzz_picture fuzz_midi_song fuzz_media_command accompaniment_unpack_fuzz text_gbk_fuzz fuzz_soundfont_index)
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=("${all[@]}")
 
@@ -48,6 +48,8 @@ for t in "${targets[@]}"; do
       area=accompaniment; sources=() ;;
     text_gbk_fuzz)
       area=text; sources=() ;;
+    fuzz_soundfont_index)
+      area=audio; sources=() ;;
     *) echo "unknown target $t" >&2; exit 2 ;;
   esac
   corpus=fuzz/$area/corpus/$t

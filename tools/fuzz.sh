@@ -12,7 +12,8 @@ shift
 case $minutes in (*[!0-9]*|0) echo "MINUTES must be a whole number above 0" >&2; exit 2 ;; esac
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] ||
-  targets=(fuzz_audio_file fuzz_picture fuzz_midi_song fuzz_media_command accompaniment_unpack_fuzz text_gbk_fuzz)
+  targets=(fuzz_audio_file fuzz_picture fuzz_midi_song fuzz_media_command accompaniment_unpack_fuzz text_gbk_fuzz
+    fuzz_soundfont_index)
 
 nice tools/build.sh asan "${targets[@]}" >/dev/null
 export ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1

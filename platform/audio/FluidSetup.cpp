@@ -57,18 +57,10 @@ void silenceLog()
 
 std::optional<Preset> resolve(fluid_sfont_t* font, int bank, int program, bool drum) noexcept
 {
-    if (font == nullptr || program < 0 || program > 127)
+    if (font == nullptr)
         return std::nullopt;
-    const auto exists = [font](Preset p) { return fluid_sfont_get_preset(font, p.bank, p.program) != nullptr; };
-    const Preset asked{drum ? kDrumBank : bank, program};
-    if (exists(asked))
-        return asked;
-    const Preset fallbacks[] = {drum ? Preset{kDrumBank, 0} : Preset{0, program}, Preset{0, 0}};
-    for (std::size_t i = 0; i < (drum ? 1u : 2u); ++i) {
-        if (exists(fallbacks[i]))
-            return fallbacks[i];
-    }
-    return std::nullopt;
+    return resolveAmong([font](Preset p) { return fluid_sfont_get_preset(font, p.bank, p.program) != nullptr; }, bank,
+        program, drum);
 }
 
 bool pin(fluid_synth_t* synth, int fontId, Preset preset, PinnedPresets& pinned)

@@ -42,8 +42,24 @@ struct Preset {
 };
 
 // The preset that FluidSynth's program change selects for `program` on a channel set to `bank`, with its
-// fallbacks (drums to kit 0, melodic to bank 0, then to program 0); nothing when none exists. Walks the
-// font's preset list: no allocation, no I/O.
+// fallbacks (drums to kit 0, melodic to bank 0, then to program 0), among the presets for which
+// `exists(Preset)` holds; nothing when none exists.
+template <typename Exists>
+[[nodiscard]] std::optional<Preset> resolveAmong(Exists&& exists, int bank, int program, bool drum)
+{
+    if (program < 0 || program > 127)
+        return std::nullopt;
+    const Preset asked{drum ? kDrumBank : bank, program};
+    if (exists(asked))
+        return asked;
+    const Preset fallbacks[] = {drum ? Preset{kDrumBank, 0} : Preset{0, program}, Preset{0, 0}};
+    for (std::size_t i = 0; i < (drum ? 1u : 2u); ++i) {
+        if (exists(fallbacks[i]))
+            return fallbacks[i];
+    }
+    return std::nullopt;
+}
+// The same among a loaded font's presets. Walks its preset list: no allocation, no I/O.
 [[nodiscard]] std::optional<Preset> resolve(fluid_sfont_t* font, int bank, int program, bool drum) noexcept;
 
 // Which presets a synth holds pinned. Written off the audio thread while the audio thread does not use the

@@ -16,6 +16,10 @@
 // pinned and freed as they are unpinned, through the same cache and the same race: every pin and unpin
 // goes through here too.
 //
+// The keyboard's synthesizer loads each preset it uses as a SoundFont of its own, cut down to that preset
+// (see SoundFontIndex.h) and shown to FluidSynth under the file's real name, so that its samples come from
+// and go to the same cache.
+//
 // Each synth still owns its own SoundFont object (presets, zones, sample headers); only the 16-bit
 // sample data, which nothing writes after loading, is shared. Sharing one SoundFont object between
 // synths instead would share FluidSynth's per-sample reference counts, which voices change without a
@@ -27,8 +31,11 @@
 #include <vector>
 
 typedef struct _fluid_synth_t fluid_synth_t;
+typedef struct _fluid_hashtable_t fluid_settings_t;
 
 namespace audio {
+
+class SoundFontIndex;
 
 class SoundFontLibrary {
 public:
@@ -44,6 +51,19 @@ public:
     // (with dynamic sample loading that reads their samples); the font id, or -1 when it could not be
     // loaded. Blocks while another load runs. Call it before the synth is rendered anywhere.
     [[nodiscard]] static int load(fluid_synth_t* synth, const std::string& path, Presets presets = Presets::Select);
+
+    // A synth whose SoundFont loads go through the library's file access, as loadPreset() needs; null
+    // when FluidSynth cannot make one. Deleted with deleteSynth().
+    [[nodiscard]] static fluid_synth_t* newSynth(fluid_settings_t* settings);
+    // Loads the preset `program` of `bank` from the file at `path`, which `index` describes, into a synth
+    // made by newSynth() as a SoundFont holding that preset alone, and pins it (reading its samples unless
+    // the cache holds them); the font id, or -1. Selects nothing. Off the audio thread, while nothing
+    // renders `synth`.
+    [[nodiscard]] static int loadPreset(fluid_synth_t* synth, const std::string& path, const SoundFontIndex& index,
+        int bank, int program);
+    // Unpins and unloads a font from loadPreset(); no channel may have its preset selected, and no voice
+    // may still play its samples.
+    static void unloadPreset(fluid_synth_t* synth, int fontId, int bank, int program);
 
     // fluid_synth_pin_preset / fluid_synth_unpin_preset one at a time with every other load; off the
     // audio thread, while nothing renders `synth`.

@@ -89,14 +89,20 @@ BuiltinSynth::~BuiltinSynth()
 
 void BuiltinSynth::load()
 {
-    fluid_settings_t* settings = audio::fluid::newSettings(audio::fluid::Role::Keyboard, m_rate);
-    fluid_synth_t* synth = settings != nullptr ? new_fluid_synth(settings) : nullptr;
-    // Through the library, so that the sequencer's synths share the samples; no preset is selected yet,
-    // which would read the samples of every channel's default instrument, drums included.
-    const int fontId = synth != nullptr
-        ? audio::SoundFontLibrary::load(synth, m_soundFont, audio::SoundFontLibrary::Presets::Leave)
-        : -1;
-    if (fontId < 0) {
+    // The file's presets, read without their zones or samples; each is loaded on its own when chosen.
+    std::optional<audio::SoundFontIndex> index = audio::SoundFontIndex::read(m_soundFont);
+    fluid_settings_t* settings = index ? audio::fluid::newSettings(audio::fluid::Role::Keyboard, m_rate) : nullptr;
+    fluid_synth_t* synth = settings != nullptr ? audio::SoundFontLibrary::newSynth(settings) : nullptr;
+    std::optional<audio::fluid::PresetFonts> fonts;
+    if (synth != nullptr)
+        fonts.emplace(m_soundFont, std::move(*index));
+    // Every melodic channel starts on the first program, as after a reset; pinned (read) through the
+    // library, so that the sequencer's synths share the samples, and outside m_loadMutex, so that a
+    // program change meanwhile does not wait for the read. The drum channel gets its kit when something
+    // first plays on it: the keyboard never does, and the kit is 11 MB of samples. A font whose first
+    // program FluidSynth cannot load is one it cannot read.
+    const std::optional<Preset> first = fonts ? fonts->resolve(0, 0, false) : std::nullopt;
+    if (synth == nullptr || (first && !fonts->pin(synth, *first))) {
         audio::SoundFontLibrary::deleteSynth(synth);
         if (settings != nullptr)
             delete_fluid_settings(settings);
@@ -105,20 +111,16 @@ void BuiltinSynth::load()
         return;
     }
     {
-        std::lock_guard lock(m_loadMutex);
-        m_fontId = fontId;
-        m_font = fluid_synth_get_sfont_by_id(synth, fontId);
-        m_voices.resize(kMaxVoices + 1);
-        // Every melodic channel starts on the first program, as after a reset. The drum channel gets its
-        // kit when something first plays on it: the keyboard never does, and the kit is 11 MB of samples.
-        (void)audio::fluid::pin(synth, m_fontId, Preset{0, 0}, m_pinned);
-        {
-            auto library = audio::SoundFontLibrary::lock();
-            for (int channel = 0; channel < 16; ++channel) {
-                if (channel != kDrumChannel)
-                    (void)fluid_synth_program_change(synth, channel, 0);
-            }
+        auto library = audio::SoundFontLibrary::lock();
+        for (int channel = 0; channel < 16; ++channel) {
+            if (channel != kDrumChannel)
+                (void)fluid_synth_program_change(synth, channel, 0);
         }
+    }
+    {
+        std::lock_guard lock(m_loadMutex);
+        m_fonts = std::move(fonts);
+        m_voices.resize(kMaxVoices + 1);
         for (int channel = 0; channel < 16; ++channel) {
             if (m_requestedProgram[static_cast<std::size_t>(channel)] >= 0)
                 selectProgram(synth, channel, m_requestedProgram[static_cast<std::size_t>(channel)]);
@@ -248,10 +250,10 @@ void BuiltinSynth::selectProgram(fluid_synth_t* synth, int channel, int program)
 {
     int fontId = 0, bank = 0, current = 0;
     (void)fluid_synth_get_program(synth, channel, &fontId, &bank, &current);
-    const std::optional<Preset> target = audio::fluid::resolve(m_font, bank, program, channel == kDrumChannel);
+    const std::optional<Preset> target = m_fonts->resolve(bank, program, channel == kDrumChannel);
     // Pinned before it is selected, so that leaving it later never frees samples on the audio thread.
     if (target)
-        (void)audio::fluid::pin(synth, m_fontId, *target, m_pinned);
+        (void)m_fonts->pin(synth, *target);
     fluid_preset_t* old = fluid_synth_get_channel_preset(synth, channel);
     const long long lastVoice = lastVoiceId(synth, channel);
     {
@@ -284,8 +286,8 @@ void BuiltinSynth::setUpDrums(fluid_synth_t* synth)
 void BuiltinSynth::systemReset(fluid_synth_t* synth)
 {
     // A reset selects every channel's default preset, the drum kit included: pinned first.
-    (void)audio::fluid::pin(synth, m_fontId, Preset{0, 0}, m_pinned);
-    (void)audio::fluid::pin(synth, m_fontId, Preset{kDrumBank, 0}, m_pinned);
+    (void)m_fonts->pin(synth, Preset{0, 0});
+    (void)m_fonts->pin(synth, Preset{kDrumBank, 0});
     m_drumsSetUp = true;
     std::array<fluid_preset_t*, 16> old{};
     std::array<long long, 16> lastVoice{};
@@ -351,24 +353,24 @@ void BuiltinSynth::unpinUnused(fluid_synth_t* synth)
     for (const Retired& r : m_retired)
         keep.set(r.preset, true);
     std::vector<Preset> unused;
-    m_pinned.forEach([&](Preset p) {
+    m_fonts->pinned().forEach([&](Preset p) {
         if (!keep.contains(p))
             unused.push_back(p);
     });
     for (Preset p : unused)
-        audio::fluid::unpin(synth, m_fontId, p, m_pinned);
+        m_fonts->unpin(synth, p);
     if (!unused.empty())
         audio::fluid::returnFreedMemory();
 }
 
 std::size_t BuiltinSynth::pinnedPresetCount() const
 {
-    return m_pinned.count();
+    return m_fonts ? m_fonts->pinned().count() : 0;
 }
 
 bool BuiltinSynth::pinned(int bank, int program) const
 {
-    return m_pinned.contains(Preset{bank, program});
+    return m_fonts && m_fonts->pinned().contains(Preset{bank, program});
 }
 
 void BuiltinSynth::render(float* out, int frames) noexcept

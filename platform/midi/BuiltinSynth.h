@@ -2,7 +2,8 @@
 // The built-in General MIDI synthesizer (FluidSynth) mixed into an audio output; owned by the GUI thread.
 // It renders on the audio thread and loads its SoundFont on a worker thread of its own.
 //
-// Samples are loaded per instrument (see audio/FluidSetup.h). Everything that may read or free samples —
+// Samples are loaded per instrument (see audio/FluidSetup.h), each instrument as a font of its own (see
+// audio/PresetFonts.h). Everything that may read or free samples —
 // program changes, resets, pinning and unpinning presets — runs on the GUI thread while the audio thread
 // has lent it the synth: asked to, the audio thread renders a stretch of sound ahead into a stash, hands
 // the synth over and plays from the stash meanwhile, so it neither waits nor skips. Notes and controllers
@@ -13,6 +14,7 @@
 #include "platform/audio/AudioOutput.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/FluidSetup.h"
+#include "platform/audio/PresetFonts.h"
 #include "platform/midi/MessageRing.h"
 
 #include <array>
@@ -21,6 +23,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -139,9 +142,7 @@ private:
     // GUI thread (and the loader before it publishes the synth), under m_loadMutex until then.
     std::mutex m_loadMutex;
     std::array<int, 16> m_requestedProgram; // program changes that came while loading
-    int m_fontId = -1;
-    fluid_sfont_t* m_font = nullptr;
-    audio::fluid::PinnedPresets m_pinned;
+    std::optional<audio::fluid::PresetFonts> m_fonts; // once loaded
     std::vector<Retired> m_retired;
     bool m_drumsSetUp = false;
     std::array<long long, 16> m_selectedAfter; // the highest voice number seen when each channel's preset was chosen

@@ -1,4 +1,6 @@
 #include "platform/audio/FluidSetup.h"
+#include "platform/audio/PresetFonts.h"
+#include "platform/audio/SoundFontIndex.h"
 #include "platform/audio/SoundFontLibrary.h"
 #include "tests/midi/SoundAnalysis.h"
 
@@ -146,15 +148,16 @@ TEST(SoundFontSynths, MissingOrDamagedFilesFailAndLeaveTheSynthUsable)
 }
 
 // With samples loaded per preset, a preset pinned in a second synth, on another thread, finds the first
-// one's samples: only the file's headers are read again. Unpinned in both, the samples go.
-TEST(SoundFontSynths, APresetPinnedInTwoSynthsIsReadOnce)
+// one's samples: only the file's headers are read again. So does the keyboard's way, a font of that one
+// preset, in a third. Unpinned, the samples stay for as long as one synth still holds them.
+TEST(SoundFontSynths, APresetPinnedInThreeSynthsIsReadOnce)
 {
     const std::string font = audio::SoundFontLibrary::find();
     if (font.empty())
         GTEST_SKIP() << "no General MIDI SoundFont installed";
     struct Dynamic {
         fluid_settings_t* settings = audio::fluid::newSettings(audio::fluid::Role::Keyboard, kRate);
-        fluid_synth_t* synth = new_fluid_synth(settings);
+        fluid_synth_t* synth = audio::SoundFontLibrary::newSynth(settings);
         int id = audio::SoundFontLibrary::load(synth, audio::SoundFontLibrary::find(), audio::SoundFontLibrary::Presets::Leave);
         ~Dynamic()
         {
@@ -176,11 +179,28 @@ TEST(SoundFontSynths, APresetPinnedInTwoSynthsIsReadOnce)
     EXPECT_GT(once, 1'000'000u);
     EXPECT_LT(again * 2, once) << "the second synth read the samples again";
 
+    fluid_settings_t* settings = audio::fluid::newSettings(audio::fluid::Role::Keyboard, kRate);
+    fluid_synth_t* third = audio::SoundFontLibrary::newSynth(settings);
+    auto index = audio::SoundFontIndex::read(font);
+    ASSERT_TRUE(index);
+    audio::fluid::PresetFonts thirdFonts(font, std::move(*index));
+    before = audio::SoundFontLibrary::bytesRead();
+    ASSERT_TRUE(thirdFonts.pin(third, piano));
+    EXPECT_LT((audio::SoundFontLibrary::bytesRead() - before) * 2, once) << "the one-preset font read the samples again";
+
     fluid_synth_program_change(second.synth, 0, piano.program);
+    fluid_synth_program_change(third, 0, piano.program);
     expectPitch(second.synth, 60);
     audio::fluid::unpin(first.synth, first.id, piano, firstPins);
+    audio::fluid::unpin(second.synth, second.id, piano, secondPins);
     expectPitch(second.synth, 67);
+    expectPitch(third, 65);
     EXPECT_FALSE(firstPins.contains(piano));
+    fluid_synth_unset_program(third, 0);
+    thirdFonts.unpin(third, piano);
+    EXPECT_EQ(fluid_synth_sfcount(third), 0);
+    audio::SoundFontLibrary::deleteSynth(third);
+    delete_fluid_settings(settings);
 }
 
 TEST(SoundFontSynths, FindsTheFirstCandidateThatIsAFile)

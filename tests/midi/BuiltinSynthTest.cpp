@@ -2,6 +2,7 @@
 
 #include "platform/audio/OfflineOutput.h"
 #include "platform/audio/SdlOutput.h"
+#include "platform/audio/SoundFontLibrary.h"
 #include "platform/midi/SystemOutputs.h"
 
 #include <gtest/gtest.h>
@@ -60,15 +61,19 @@ TEST(BuiltinSynth, KeysSoundAtTheirPitch)
 TEST(BuiltinSynth, ProgramChangeSentWhileLoadingGivesAnotherInstrument)
 {
     LoadedSynth piano;
-    LoadedSynth guitar;
     std::unique_ptr<midi::MidiPort> pianoPort = piano.outputs->open(0);
-    std::unique_ptr<midi::MidiPort> guitarPort = guitar.outputs->open(0);
     ASSERT_NE(pianoPort, nullptr);
+    ASSERT_TRUE(piano.ready());
+    // Held in its load, which waits for the library's lock: the program is kept and applied when the
+    // SoundFont is in.
+    auto library = audio::SoundFontLibrary::lock();
+    LoadedSynth guitar;
+    std::unique_ptr<midi::MidiPort> guitarPort = guitar.outputs->open(0);
     ASSERT_NE(guitarPort, nullptr);
-    // Most likely still loading: the program is kept and applied when the SoundFont is in.
     ASSERT_TRUE(guitarPort->send(0x0019C0));
     render(guitar.output, 0.01);
-    ASSERT_TRUE(piano.ready());
+    EXPECT_EQ(guitar.outputs->builtinSynth()->state(), midi::BuiltinSynth::State::Loading);
+    library.unlock();
     ASSERT_TRUE(guitar.ready());
 
     const std::vector<float> pianoSound = playAndListen(piano, *pianoPort, 0x7F3190);
@@ -84,13 +89,14 @@ TEST(BuiltinSynth, ProgramChangeSentWhileLoadingGivesAnotherInstrument)
 
 TEST(BuiltinSynth, NoteSentWhileLoadingIsDroppedNotPlayedLate)
 {
+    auto library = audio::SoundFontLibrary::lock(); // holds the load
     LoadedSynth synth;
     std::unique_ptr<midi::MidiPort> port = synth.outputs->open(0);
     ASSERT_NE(port, nullptr);
     ASSERT_TRUE(port->send(0x7F3190));
     render(synth.output, 0.01);
-    if (synth.outputs->builtinSynth()->state() != midi::BuiltinSynth::State::Loading)
-        GTEST_SKIP() << "the SoundFont loaded before the first block was rendered";
+    EXPECT_EQ(synth.outputs->builtinSynth()->state(), midi::BuiltinSynth::State::Loading);
+    library.unlock();
     ASSERT_TRUE(synth.ready());
     EXPECT_LT(sound::rms(render(synth.output, 0.3)), 1e-4); // an idle synthesizer is not bit-exact silence
 }
