@@ -1,7 +1,5 @@
 #include "platform/audio/FluidSetup.h"
 
-#include "platform/audio/SoundFontLibrary.h"
-
 #include <fluidsynth.h>
 
 #include <malloc.h>
@@ -61,24 +59,6 @@ std::optional<Preset> resolve(fluid_sfont_t* font, int bank, int program, bool d
         return std::nullopt;
     return resolveAmong([font](Preset p) { return fluid_sfont_get_preset(font, p.bank, p.program) != nullptr; }, bank,
         program, drum);
-}
-
-bool pin(fluid_synth_t* synth, int fontId, Preset preset, PinnedPresets& pinned)
-{
-    if (pinned.contains(preset))
-        return true;
-    if (!SoundFontLibrary::pin(synth, fontId, preset.bank, preset.program))
-        return false;
-    pinned.set(preset, true);
-    return true;
-}
-
-void unpin(fluid_synth_t* synth, int fontId, Preset preset, PinnedPresets& pinned)
-{
-    if (!pinned.contains(preset))
-        return;
-    SoundFontLibrary::unpin(synth, fontId, preset.bank, preset.program);
-    pinned.set(preset, false);
 }
 
 void returnFreedMemory()

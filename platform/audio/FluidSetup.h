@@ -3,10 +3,10 @@
 // event dispatch, preset resolution and the idle gate; the functions are for any thread, each object
 // belongs to the thread that drives its synth.
 //
-// Both kinds of synth load the SoundFont's samples on demand (dynamic sample loading): a preset's samples
-// are read when it is pinned, and only pinned presets are ever selected on a channel, so that selecting
-// or leaving a preset on the audio thread only moves reference counts and never reads, decodes or frees
-// sample data there.
+// Both kinds of synth load the presets they use one by one (PresetFonts.h) and their samples on demand
+// (dynamic sample loading): a preset's samples are read when it is pinned, and only pinned presets are
+// ever selected on a channel, so that selecting or leaving a preset on the audio thread only moves
+// reference counts and never reads, decodes or frees sample data there.
 
 #include <bitset>
 #include <cstddef>
@@ -123,11 +123,6 @@ private:
     return resolve(font, r.bank, r.program, r.drum);
 }
 
-// Pins `preset` in `synth` (reading its samples unless another pinned or selected preset holds them) or
-// unpins it. Off the audio thread, while nothing renders the synth; through SoundFontLibrary's lock, as
-// every sample load and unload of the process must go.
-bool pin(fluid_synth_t* synth, int fontId, Preset preset, PinnedPresets& pinned);
-void unpin(fluid_synth_t* synth, int fontId, Preset preset, PinnedPresets& pinned);
 // After unpinning: gives the freed sample memory back to the system.
 void returnFreedMemory();
 

@@ -10,7 +10,7 @@ bool PresetFonts::pin(fluid_synth_t* synth, Preset preset)
 {
     if (m_pinned.contains(preset))
         return true;
-    const int id = SoundFontLibrary::loadPreset(synth, m_path, m_index, preset.bank, preset.program);
+    const int id = SoundFontLibrary::loadPreset(synth, m_path, *m_index, preset.bank, preset.program);
     if (id < 0)
         return false;
     m_fontIds.emplace_back(preset, id);

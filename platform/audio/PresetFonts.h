@@ -6,6 +6,7 @@
 #include "platform/audio/FluidSetup.h"
 #include "platform/audio/SoundFontIndex.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -15,7 +16,7 @@ namespace audio::fluid {
 
 class PresetFonts {
 public:
-    PresetFonts(std::string path, SoundFontIndex index)
+    PresetFonts(std::string path, std::shared_ptr<const SoundFontIndex> index)
         : m_path(std::move(path))
         , m_index(std::move(index))
     {
@@ -23,20 +24,24 @@ public:
 
     // What a program change to `program` on a channel set to `bank` selects, as FluidSynth would among
     // all the file's presets.
-    [[nodiscard]] std::optional<Preset> resolve(int bank, int program, bool drum) const
+    [[nodiscard]] std::optional<Preset> resolve(int bank, int program, bool drum) const noexcept
     {
-        return resolveAmong([this](Preset p) { return m_index.contains(p.bank, p.program); }, bank, program, drum);
+        return resolveAmong([this](Preset p) { return m_index->contains(p.bank, p.program); }, bank, program, drum);
     }
 
     // Loads and pins `preset` unless it is in already. Off the audio thread, while nothing renders `synth`.
     bool pin(fluid_synth_t* synth, Preset preset);
     // Unpins and unloads it: nothing may select it or sound from it any more.
     void unpin(fluid_synth_t* synth, Preset preset);
+    [[nodiscard]] std::optional<Preset> resolve(PresetTracker::Request r) const noexcept
+    {
+        return resolve(r.bank, r.program, r.drum);
+    }
     [[nodiscard]] const PinnedPresets& pinned() const noexcept { return m_pinned; }
 
 private:
     std::string m_path;
-    SoundFontIndex m_index;
+    std::shared_ptr<const SoundFontIndex> m_index;
     PinnedPresets m_pinned;
     std::vector<std::pair<Preset, int>> m_fontIds;
 };

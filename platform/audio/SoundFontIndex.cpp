@@ -69,7 +69,7 @@ void chunk(std::vector<std::uint8_t>& out, const char* id, Fill&& fill)
 } // namespace
 
 template <typename ReadAt>
-std::optional<SoundFontIndex> SoundFontIndex::load(ReadAt&& readAt, std::uint64_t fileSize)
+std::optional<SoundFontIndex> SoundFontIndex::walk(ReadAt&& readAt, std::uint64_t fileSize)
 {
     std::uint8_t header[12];
     if (fileSize < 12 || !readAt(0, header, 12) || !is(header, "RIFF") || !is(header + 8, "sfbk")
@@ -105,7 +105,7 @@ std::optional<SoundFontIndex> SoundFontIndex::read(const std::string& path)
     const off_t size = ftello(file.get());
     if (size < 0)
         return std::nullopt;
-    return load(
+    return walk(
         [&](std::uint64_t at, std::uint8_t* to, std::size_t count) {
             return fseeko(file.get(), static_cast<off_t>(at), SEEK_SET) == 0
                 && std::fread(to, 1, count, file.get()) == count;
@@ -113,9 +113,15 @@ std::optional<SoundFontIndex> SoundFontIndex::read(const std::string& path)
         static_cast<std::uint64_t>(size));
 }
 
+std::shared_ptr<const SoundFontIndex> SoundFontIndex::load(const std::string& path)
+{
+    std::optional<SoundFontIndex> index = read(path);
+    return index ? std::make_shared<const SoundFontIndex>(std::move(*index)) : nullptr;
+}
+
 std::optional<SoundFontIndex> SoundFontIndex::parse(std::span<const std::uint8_t> file)
 {
-    return load(
+    return walk(
         [&](std::uint64_t at, std::uint8_t* to, std::size_t count) {
             if (at > file.size() || count > file.size() - at)
                 return false;

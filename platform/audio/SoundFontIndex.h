@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -24,6 +25,8 @@ class SoundFontIndex {
 public:
     // The index of the file at `path`: reads its chunk headers and its preset data, not its samples.
     [[nodiscard]] static std::optional<SoundFontIndex> read(const std::string& path);
+    // The same, shared: null when it cannot be read.
+    [[nodiscard]] static std::shared_ptr<const SoundFontIndex> load(const std::string& path);
     // The same from a whole file in memory.
     [[nodiscard]] static std::optional<SoundFontIndex> parse(std::span<const std::uint8_t> file);
 
@@ -49,7 +52,7 @@ private:
     };
 
     template <typename ReadAt>
-    static std::optional<SoundFontIndex> load(ReadAt&& readAt, std::uint64_t fileSize);
+    static std::optional<SoundFontIndex> walk(ReadAt&& readAt, std::uint64_t fileSize);
     bool parseHydra(std::span<const std::uint8_t> hydra);
     [[nodiscard]] std::size_t count(List list) const noexcept;
 

@@ -221,18 +221,6 @@ void SoundFontLibrary::unloadPreset(fluid_synth_t* synth, int fontId, int bank, 
     (void)fluid_synth_sfunload(synth, fontId, 0);
 }
 
-bool SoundFontLibrary::pin(fluid_synth_t* synth, int fontId, int bank, int program)
-{
-    std::lock_guard lock(loadMutex);
-    return fluid_synth_pin_preset(synth, fontId, bank, program) == FLUID_OK;
-}
-
-void SoundFontLibrary::unpin(fluid_synth_t* synth, int fontId, int bank, int program)
-{
-    std::lock_guard lock(loadMutex);
-    (void)fluid_synth_unpin_preset(synth, fontId, bank, program);
-}
-
 std::unique_lock<std::mutex> SoundFontLibrary::lock()
 {
     return std::unique_lock(loadMutex);

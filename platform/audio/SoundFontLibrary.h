@@ -2,28 +2,25 @@
 // Loads SoundFonts into FluidSynth synths so that the process reads each file's samples only once; any thread.
 //
 // FluidSynth keeps the sample data of a SoundFont file in a process-wide cache, and a synth that loads
-// a file already held by another synth of the process shares that copy instead of reading its own. But
-// two loads of the same file that run at the same time both miss the cache and each read a full copy,
-// which for the General MIDI SoundFont is 140 MB. The built-in synthesizer and the sequencer start
-// loading together at start-up, so their loads go through here, one after the other: the second finds
-// the first's samples and only reads the file's preset headers.
+// samples already held by another synth of the process shares that copy instead of reading its own. But
+// two loads of the same samples that run at the same time both miss the cache and each read a copy. The
+// built-in synthesizer and the sequencer may load at the same moment, so their loads go through here,
+// one after the other: the second finds the first's samples.
 //
 // FluidSynth counts a cached file's users outside its cache lock when a load finds the file there, so
 // a synth deleted on one thread while another thread loads the same file could free the samples under
 // the load. Synths that load through here are therefore deleted through here too, under the same lock.
 //
-// With dynamic sample loading (the program's synths) a file's samples are read per preset as presets are
-// pinned and freed as they are unpinned, through the same cache and the same race: every pin and unpin
-// goes through here too.
+// The program's synths load each preset they use as a SoundFont of its own, cut down to that preset (see
+// SoundFontIndex.h) and shown to FluidSynth under the file's real name, so that its samples come from and
+// go to the one cache. With dynamic sample loading a preset's samples are read when it is pinned and
+// freed when it is unpinned, through the same cache and the same race: loading and unloading a preset
+// go through here too.
 //
-// The keyboard's synthesizer loads each preset it uses as a SoundFont of its own, cut down to that preset
-// (see SoundFontIndex.h) and shown to FluidSynth under the file's real name, so that its samples come from
-// and go to the same cache.
-//
-// Each synth still owns its own SoundFont object (presets, zones, sample headers); only the 16-bit
-// sample data, which nothing writes after loading, is shared. Sharing one SoundFont object between
-// synths instead would share FluidSynth's per-sample reference counts, which voices change without a
-// lock on whichever thread drives each synth.
+// Each synth owns its own SoundFont objects (presets, zones, sample headers); only the 16-bit sample
+// data, which nothing writes after loading, is shared. Sharing one SoundFont object between synths
+// instead would share FluidSynth's per-sample reference counts, which voices change without a lock on
+// whichever thread drives each synth.
 
 #include <cstdint>
 #include <mutex>
@@ -47,9 +44,10 @@ public:
     [[nodiscard]] static std::string find(const std::vector<std::string>& candidates = {});
 
     enum class Presets { Select, Leave };
-    // Loads `path` into `synth` and, with Presets::Select, selects the default presets on every channel
-    // (with dynamic sample loading that reads their samples); the font id, or -1 when it could not be
-    // loaded. Blocks while another load runs. Call it before the synth is rendered anywhere.
+    // Loads the whole file at `path` into `synth` (the tests compare the program's synths with it) and,
+    // with Presets::Select, selects the default presets on every channel (with dynamic sample loading
+    // that reads their samples); the font id, or -1 when it could not be loaded. Blocks while another
+    // load runs. Call it before the synth is rendered anywhere.
     [[nodiscard]] static int load(fluid_synth_t* synth, const std::string& path, Presets presets = Presets::Select);
 
     // A synth whose SoundFont loads go through the library's file access, as loadPreset() needs; null
@@ -65,10 +63,6 @@ public:
     // may still play its samples.
     static void unloadPreset(fluid_synth_t* synth, int fontId, int bank, int program);
 
-    // fluid_synth_pin_preset / fluid_synth_unpin_preset one at a time with every other load; off the
-    // audio thread, while nothing renders `synth`.
-    [[nodiscard]] static bool pin(fluid_synth_t* synth, int fontId, int bank, int program);
-    static void unpin(fluid_synth_t* synth, int fontId, int bank, int program);
     // Holds the lock that loads, pins, unpins and deletions take, for other FluidSynth calls that may
     // read or free samples (a program change or reset selecting a preset that is not pinned).
     [[nodiscard]] static std::unique_lock<std::mutex> lock();

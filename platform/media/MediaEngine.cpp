@@ -23,7 +23,7 @@ using Op = DeviceMixer::Command::Op;
 void attachSynth(DevicePlayer* player, void* synth, const void* pinned)
 {
     static_cast<SequencerPlayer*>(player)->attachSynth(static_cast<fluid_synth_t*>(synth),
-                                                       static_cast<const audio::fluid::PinnedPresets*>(pinned));
+                                                       static_cast<const audio::fluid::PresetFonts*>(pinned));
 }
 
 void detachSynth(DevicePlayer* player, void*, const void*)
@@ -311,7 +311,7 @@ MediaError MediaEngine::run(const MediaCommand& c, Device& d, std::string& reply
     // Every other verb is a command for the rendering side; d.mode and d.positionMs say what it will
     // make of the device, for the status commands that come before it is applied.
     if ((c.verb == Verb::Play || c.verb == Verb::Resume) && d.synth.valid() && !d.synthAttached) {
-        // A sequencer gets its synth when it plays; the synth is made here (about 60 ms), and the wait
+        // A sequencer gets its synth when it plays; the synth is made here (about 30 ms), and the wait
         // is longer only when the SoundFont is still loading, that is when play follows the engine's
         // first sequencer open at once.
         if (d.detaching.valid()) {
@@ -323,7 +323,7 @@ MediaError MediaEngine::run(const MediaCommand& c, Device& d, std::string& reply
         attach.op = Op::Call;
         attach.call = attachSynth;
         attach.argument = d.synth.get();
-        attach.argument2 = m_synths->pinned(d.synth.get());
+        attach.argument2 = m_synths->presets(d.synth.get());
         post(d, attach);
         d.synthAttached = true;
         startKeeper();

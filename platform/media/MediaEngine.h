@@ -46,7 +46,7 @@ private:
         int slot = -1;
         DevicePlayer* player = nullptr; // owned by m_mixer
         // Sequencer devices: the synth lent by m_synths, given to the player at a play and taken back
-        // once the song has stopped and rung out (a synth holds some 25 MB: tables, drum kit, voices).
+        // once the song has stopped and rung out (a synth holds some 25 MB: its instruments, drum kit, voices).
         std::shared_future<fluid_synth_t*> synth;
         bool synthAttached = false;
         // A synth taken back on the rendering side by command number `detachCommand`, released once

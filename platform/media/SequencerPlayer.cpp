@@ -29,11 +29,10 @@ SequencerPlayer::SequencerPlayer(std::unique_ptr<const MidiSong> song, int outpu
 {
 }
 
-void SequencerPlayer::attachSynth(fluid_synth_t* synth, const audio::fluid::PinnedPresets* pinned)
+void SequencerPlayer::attachSynth(fluid_synth_t* synth, const audio::fluid::PresetFonts* presets)
 {
     m_synth = synth;
-    m_pinned = pinned;
-    m_font = synth != nullptr ? fluid_synth_get_sfont(synth, 0) : nullptr;
+    m_presets = presets;
     m_needsChase = true;
     if (mode() == Mode::Playing)
         chase();
@@ -87,9 +86,11 @@ void SequencerPlayer::dispatch(const MidiSong::Event& e) noexcept
 
 bool SequencerPlayer::pinned(audio::fluid::PresetTracker::Request request) const noexcept
 {
-    const std::optional<audio::fluid::Preset> preset = audio::fluid::resolve(m_font, request);
+    if (m_presets == nullptr)
+        return true; // no SoundFont: nothing to select or read
+    const std::optional<audio::fluid::Preset> preset = m_presets->resolve(request);
     // No preset at all selects none and reads nothing.
-    return !preset || (m_pinned != nullptr && m_pinned->contains(*preset));
+    return !preset || m_presets->pinned().contains(*preset);
 }
 
 void SequencerPlayer::programChange(int channel, int program) noexcept

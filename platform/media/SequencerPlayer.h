@@ -3,6 +3,7 @@
 // transport on the GUI thread while held (see DevicePlayer).
 
 #include "platform/audio/FluidSetup.h"
+#include "platform/audio/PresetFonts.h"
 #include "platform/media/DevicePlayer.h"
 #include "platform/media/MidiSong.h"
 
@@ -28,9 +29,9 @@ public:
     void stop() override;
 
     // GUI thread, held. `synth` is lent by the caller (a SynthPool) and must outlive the player, as
-    // must `pinned`, the presets pinned in it: a program change to any other preset is left out rather
-    // than have FluidSynth read its samples on the audio thread.
-    void attachSynth(fluid_synth_t* synth, const audio::fluid::PinnedPresets* pinned);
+    // must `presets`, the presets loaded in it (null when it has no SoundFont): a program change to any
+    // other preset is left out rather than have FluidSynth select what it does not hold.
+    void attachSynth(fluid_synth_t* synth, const audio::fluid::PresetFonts* presets);
 
     // Any thread. Whether the player was stopped at the end of its last block with nothing left ringing
     // in its synth (or with no synth): the synth can then go back until the next play.
@@ -55,8 +56,7 @@ private:
 
     std::unique_ptr<const MidiSong> m_song;
     fluid_synth_t* m_synth = nullptr;
-    const audio::fluid::PinnedPresets* m_pinned = nullptr;
-    fluid_sfont_t* m_font = nullptr;
+    const audio::fluid::PresetFonts* m_presets = nullptr;
     // Whoever drives the synth (the audio thread, or the GUI thread while it holds the device).
     audio::fluid::PresetTracker m_tracker;
     audio::fluid::IdleGate m_gate;

@@ -67,12 +67,10 @@ fluid_synth_t* SynthPool::lend(const std::vector<PresetTracker::Request>& reques
     fluid_synth_t* synth = create();
     if (synth == nullptr)
         return nullptr;
-    Synth& s = m_synths[synth];
-    if (s.fontId >= 0) {
-        fluid_sfont_t* font = fluid_synth_get_sfont_by_id(synth, s.fontId);
+    if (std::optional<audio::fluid::PresetFonts>& presets = m_synths[synth].presets) {
         for (const PresetTracker::Request& r : requests) {
-            if (const std::optional<Preset> preset = audio::fluid::resolve(font, r))
-                (void)audio::fluid::pin(synth, s.fontId, *preset, s.pinned);
+            if (const std::optional<Preset> preset = presets->resolve(r))
+                (void)presets->pin(synth, *preset);
         }
     }
     return synth;
@@ -81,7 +79,7 @@ fluid_synth_t* SynthPool::lend(const std::vector<PresetTracker::Request>& reques
 fluid_synth_t* SynthPool::create()
 {
     fluid_settings_t* settings = audio::fluid::newSettings(audio::fluid::Role::Sequencer, m_sampleRate);
-    fluid_synth_t* synth = settings != nullptr ? new_fluid_synth(settings) : nullptr;
+    fluid_synth_t* synth = settings != nullptr ? audio::SoundFontLibrary::newSynth(settings) : nullptr;
     if (synth == nullptr) {
         if (settings != nullptr)
             delete_fluid_settings(settings);
@@ -93,14 +91,18 @@ fluid_synth_t* SynthPool::create()
         audio::SoundFontLibrary::reportUnusable("no General MIDI SoundFont found");
         return synth;
     }
-    s.fontId = audio::SoundFontLibrary::load(synth, m_soundFont, audio::SoundFontLibrary::Presets::Leave);
-    if (s.fontId < 0) {
+    if (m_index == nullptr)
+        m_index = audio::SoundFontIndex::load(m_soundFont);
+    if (m_index == nullptr) {
         audio::SoundFontLibrary::reportUnusable("cannot read the SoundFont " + m_soundFont);
         return synth;
     }
+    s.presets.emplace(m_soundFont, m_index);
     // The defaults, pinned, then selected as a reset would.
-    for (Preset p : kDefaults)
-        (void)audio::fluid::pin(synth, s.fontId, p, s.pinned);
+    for (Preset p : kDefaults) {
+        if (const std::optional<Preset> preset = s.presets->resolve(p.bank, p.program, p.bank == audio::fluid::kDrumBank))
+            (void)s.presets->pin(synth, *preset);
+    }
     auto library = audio::SoundFontLibrary::lock();
     (void)fluid_synth_program_reset(synth);
     return synth;
@@ -123,16 +125,16 @@ void SynthPool::release(const std::shared_future<fluid_synth_t*>& future)
     fluid_synth_t* synth = future.get();
     if (synth == nullptr)
         return;
-    // Destroyed rather than kept for the next song: an idle synth would hold its tables and its drum
-    // kit, some 20 MB, for a saving of 60 ms at the next play.
+    // Destroyed rather than kept for the next song: an idle synth would hold its instruments and its drum
+    // kit, some 20 MB, for a saving of 30 ms at the next play.
     destroy(synth);
     audio::fluid::returnFreedMemory();
 }
 
-const audio::fluid::PinnedPresets* SynthPool::pinned(fluid_synth_t* synth) const
+const audio::fluid::PresetFonts* SynthPool::presets(fluid_synth_t* synth) const
 {
     const auto it = m_synths.find(synth);
-    return it == m_synths.end() ? nullptr : &it->second.pinned;
+    return it == m_synths.end() || !it->second.presets ? nullptr : &*it->second.presets;
 }
 
 } // namespace media

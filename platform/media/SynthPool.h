@@ -2,11 +2,14 @@
 // FluidSynth instances for the sequencer devices, sharing one SoundFont's samples; GUI thread.
 
 #include "platform/audio/FluidSetup.h"
+#include "platform/audio/PresetFonts.h"
 
 #include <fluidsynth/types.h>
 
 #include <future>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,11 +18,11 @@ namespace media {
 class MidiSong;
 
 // A sequencer's synth is made when the song plays, not when it is opened, and destroyed when it comes back:
-// the default tune is opened at start-up and often never played, and a synth with the General MIDI
-// font's tables costs some 12 MB before any sample. Making one takes about 60 ms on the GUI thread at
-// that first play. Its samples are read per preset (dynamic sample loading): every preset the song can
-// select is pinned before the synth is lent, so that the sequencer's program changes on the audio thread
-// find their samples loaded.
+// the default tune is opened at start-up and often never played, and an idle synth still holds its
+// voices, its effects and the drum kit that a reset selects. Its presets are loaded one by one as fonts of
+// their own (audio::fluid::PresetFonts), as the keyboard's synthesizer loads its instruments: every preset
+// the song can select is loaded and pinned before the synth is lent, so that the sequencer's program
+// changes on the audio thread find their zones and samples in memory, and the synth holds nothing else.
 // Every load goes through audio::SoundFontLibrary, so the samples are shared with every other synth of
 // the process that holds the same preset (the keyboard's piano above all).
 class SynthPool {
@@ -38,9 +41,9 @@ public:
     // anywhere.
     void release(const std::shared_future<fluid_synth_t*>& synth);
 
-    // The presets pinned in a synth of this pool, which are all its sequencer may select; null for a
-    // synth the pool does not know.
-    [[nodiscard]] const audio::fluid::PinnedPresets* pinned(fluid_synth_t* synth) const;
+    // The presets loaded in a synth of this pool, which are all its sequencer may select; null for a
+    // synth the pool does not know or one without a SoundFont.
+    [[nodiscard]] const audio::fluid::PresetFonts* presets(fluid_synth_t* synth) const;
 
     // Every preset that `song` can make a synth select, as FluidSynth resolves bank and drum channel.
     [[nodiscard]] static std::vector<audio::fluid::PresetTracker::Request> requests(const MidiSong& song);
@@ -50,8 +53,7 @@ public:
 private:
     struct Synth {
         fluid_settings_t* settings = nullptr;
-        int fontId = -1;
-        audio::fluid::PinnedPresets pinned;
+        std::optional<audio::fluid::PresetFonts> presets;
     };
 
     fluid_synth_t* lend(const std::vector<audio::fluid::PresetTracker::Request>& requests);
@@ -60,6 +62,7 @@ private:
 
     int m_sampleRate;
     std::string m_soundFont;
+    std::shared_ptr<const audio::SoundFontIndex> m_index; // read at the first play
     std::map<fluid_synth_t*, Synth> m_synths;
 };
 

@@ -90,12 +90,12 @@ BuiltinSynth::~BuiltinSynth()
 void BuiltinSynth::load()
 {
     // The file's presets, read without their zones or samples; each is loaded on its own when chosen.
-    std::optional<audio::SoundFontIndex> index = audio::SoundFontIndex::read(m_soundFont);
+    std::shared_ptr<const audio::SoundFontIndex> index = audio::SoundFontIndex::load(m_soundFont);
     fluid_settings_t* settings = index ? audio::fluid::newSettings(audio::fluid::Role::Keyboard, m_rate) : nullptr;
     fluid_synth_t* synth = settings != nullptr ? audio::SoundFontLibrary::newSynth(settings) : nullptr;
     std::optional<audio::fluid::PresetFonts> fonts;
     if (synth != nullptr)
-        fonts.emplace(m_soundFont, std::move(*index));
+        fonts.emplace(m_soundFont, std::move(index));
     // Every melodic channel starts on the first program, as after a reset; pinned (read) through the
     // library, so that the sequencer's synths share the samples, and outside m_loadMutex, so that a
     // program change meanwhile does not wait for the read. The drum channel gets its kit when something

@@ -147,60 +147,50 @@ TEST(SoundFontSynths, MissingOrDamagedFilesFailAndLeaveTheSynthUsable)
     std::filesystem::remove(truncated);
 }
 
-// With samples loaded per preset, a preset pinned in a second synth, on another thread, finds the first
-// one's samples: only the file's headers are read again. So does the keyboard's way, a font of that one
-// preset, in a third. Unpinned, the samples stay for as long as one synth still holds them.
-TEST(SoundFontSynths, APresetPinnedInThreeSynthsIsReadOnce)
+// A preset loaded on its own in a second synth, on another thread, finds the first one's samples: only
+// the file's headers are read again; so does a synth that loaded the whole file and selects it. Let go
+// by one synth, the samples stay for as long as another holds them.
+TEST(SoundFontSynths, APresetLoadedInThreeSynthsIsReadOnce)
 {
     const std::string font = audio::SoundFontLibrary::find();
     if (font.empty())
         GTEST_SKIP() << "no General MIDI SoundFont installed";
+    const auto index = audio::SoundFontIndex::load(font);
+    ASSERT_TRUE(index);
     struct Dynamic {
         fluid_settings_t* settings = audio::fluid::newSettings(audio::fluid::Role::Keyboard, kRate);
         fluid_synth_t* synth = audio::SoundFontLibrary::newSynth(settings);
-        int id = audio::SoundFontLibrary::load(synth, audio::SoundFontLibrary::find(), audio::SoundFontLibrary::Presets::Leave);
         ~Dynamic()
         {
             audio::SoundFontLibrary::deleteSynth(synth);
             delete_fluid_settings(settings);
         }
-    } first, second;
-    ASSERT_GE(first.id, 0);
-    ASSERT_GE(second.id, 0);
+    } first, second, whole;
+    audio::fluid::PresetFonts firstPresets(font, index), secondPresets(font, index);
     const audio::fluid::Preset piano{0, 0}; // the piano, which the tests above do not read this way
-    audio::fluid::PinnedPresets firstPins, secondPins;
-    std::uint64_t before = audio::SoundFontLibrary::bytesRead();
-    ASSERT_TRUE(audio::fluid::pin(first.synth, first.id, piano, firstPins));
-    const std::uint64_t once = audio::SoundFontLibrary::bytesRead() - before;
-    before = audio::SoundFontLibrary::bytesRead();
-    std::thread other([&] { EXPECT_TRUE(audio::fluid::pin(second.synth, second.id, piano, secondPins)); });
-    other.join();
-    const std::uint64_t again = audio::SoundFontLibrary::bytesRead() - before;
-    EXPECT_GT(once, 1'000'000u);
-    EXPECT_LT(again * 2, once) << "the second synth read the samples again";
 
-    fluid_settings_t* settings = audio::fluid::newSettings(audio::fluid::Role::Keyboard, kRate);
-    fluid_synth_t* third = audio::SoundFontLibrary::newSynth(settings);
-    auto index = audio::SoundFontIndex::read(font);
-    ASSERT_TRUE(index);
-    audio::fluid::PresetFonts thirdFonts(font, std::move(*index));
+    std::uint64_t before = audio::SoundFontLibrary::bytesRead();
+    ASSERT_TRUE(firstPresets.pin(first.synth, piano));
+    const std::uint64_t once = audio::SoundFontLibrary::bytesRead() - before;
+    EXPECT_GT(once, 1'000'000u);
     before = audio::SoundFontLibrary::bytesRead();
-    ASSERT_TRUE(thirdFonts.pin(third, piano));
-    EXPECT_LT((audio::SoundFontLibrary::bytesRead() - before) * 2, once) << "the one-preset font read the samples again";
+    std::thread other([&] { EXPECT_TRUE(secondPresets.pin(second.synth, piano)); });
+    other.join();
+    EXPECT_LT((audio::SoundFontLibrary::bytesRead() - before) * 2, once) << "the second synth read the samples again";
+    before = audio::SoundFontLibrary::bytesRead();
+    ASSERT_GE(audio::SoundFontLibrary::load(whole.synth, font, audio::SoundFontLibrary::Presets::Leave), 0);
+    {
+        auto library = audio::SoundFontLibrary::lock();
+        fluid_synth_program_change(whole.synth, 0, piano.program);
+    }
+    EXPECT_LT((audio::SoundFontLibrary::bytesRead() - before) * 2, once) << "the whole file's synth read the samples again";
 
     fluid_synth_program_change(second.synth, 0, piano.program);
-    fluid_synth_program_change(third, 0, piano.program);
-    expectPitch(second.synth, 60);
-    audio::fluid::unpin(first.synth, first.id, piano, firstPins);
-    audio::fluid::unpin(second.synth, second.id, piano, secondPins);
+    firstPresets.unpin(first.synth, piano);
+    EXPECT_EQ(fluid_synth_sfcount(first.synth), 0);
+    EXPECT_FALSE(firstPresets.pinned().contains(piano));
     expectPitch(second.synth, 67);
-    expectPitch(third, 65);
-    EXPECT_FALSE(firstPins.contains(piano));
-    fluid_synth_unset_program(third, 0);
-    thirdFonts.unpin(third, piano);
-    EXPECT_EQ(fluid_synth_sfcount(third), 0);
-    audio::SoundFontLibrary::deleteSynth(third);
-    delete_fluid_settings(settings);
+    expectPitch(whole.synth, 65);
 }
 
 TEST(SoundFontSynths, FindsTheFirstCandidateThatIsAFile)
