@@ -121,13 +121,30 @@ void BuiltinSynth::load()
         std::lock_guard lock(m_loadMutex);
         m_fonts = std::move(fonts);
         m_voices.resize(kMaxVoices + 1);
+    }
+    // Program changes that came while loading, applied outside m_loadMutex (they read samples through the
+    // library's lock, which nothing may wait for while holding m_loadMutex), until none came meanwhile.
+    std::array<int, 16> applied;
+    applied.fill(-1);
+    for (;;) {
+        std::array<int, 16> wanted;
+        {
+            std::lock_guard lock(m_loadMutex);
+            wanted = m_requestedProgram;
+            if (wanted == applied) {
+                m_settings = settings;
+                m_synth.store(synth, std::memory_order_release);
+                break;
+            }
+        }
         for (int channel = 0; channel < 16; ++channel) {
-            if (m_requestedProgram[static_cast<std::size_t>(channel)] >= 0)
-                selectProgram(synth, channel, m_requestedProgram[static_cast<std::size_t>(channel)]);
+            const std::size_t c = static_cast<std::size_t>(channel);
+            // A reset while loading (-1 again) takes a melodic channel back to the first program.
+            if (wanted[c] != applied[c] && (wanted[c] >= 0 || channel != kDrumChannel))
+                selectProgram(synth, channel, std::max(wanted[c], 0));
         }
         unpinUnused(synth);
-        m_settings = settings;
-        m_synth.store(synth, std::memory_order_release);
+        applied = wanted;
     }
     setState(State::Ready);
 }
