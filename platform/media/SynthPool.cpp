@@ -14,10 +14,6 @@ namespace {
 using audio::fluid::Preset;
 using audio::fluid::PresetTracker;
 
-// What a reset selects on every channel: kept pinned for the synth's life, as a song's reset message
-// may come on the audio thread.
-constexpr Preset kDefaults[] = {{0, 0}, {audio::fluid::kDrumBank, 0}};
-
 } // namespace
 
 SynthPool::SynthPool(int sampleRate, std::string soundFontPath)
@@ -40,18 +36,34 @@ std::vector<PresetTracker::Request> SynthPool::requests(const MidiSong& song)
             out.push_back(r);
     };
     PresetTracker tracker;
+    // Whether a channel has chosen its program since the song's start or its last reset (any system
+    // exclusive message counts as one: at worst a default is loaded that is not needed).
+    bool programmed[16] = {};
     for (const MidiSong::Event& e : song.events()) {
+        const int channel = e.status & 0x0F;
         if (e.status == 0xF0) {
             const std::span<const uint8_t> data = song.sysexData(e);
             size_t n = data.size();
             if (n > 0 && data[n - 1] == 0xF7)
                 --n;
-            if (const int channel = tracker.sysex(data.data(), n); channel >= 0)
-                add(tracker.programChange(channel, 0));
+            std::fill(std::begin(programmed), std::end(programmed), false);
+            if (const int part = tracker.sysex(data.data(), n); part >= 0) {
+                add(tracker.programChange(part, 0));
+                programmed[part] = true;
+            }
         } else if ((e.status & 0xF0) == 0xB0) {
-            tracker.controller(e.status & 0x0F, e.data1, e.data2);
+            tracker.controller(channel, e.data1, e.data2);
         } else if ((e.status & 0xF0) == 0xC0) {
-            add(tracker.programChange(e.status & 0x0F, e.data1));
+            add(tracker.programChange(channel, e.data1));
+            programmed[channel] = true;
+        } else if ((e.status & 0xF0) == 0x90 && e.data2 > 0 && !programmed[channel]) {
+            // A note on the preset a reset selected: the channel's kit, or the first program (of bank 0,
+            // or of the bank chosen since, should a program change follow that this scan has not met).
+            const PresetTracker::Request current = tracker.programChange(channel, 0);
+            add(current);
+            if (!current.drum)
+                add({0, 0, false});
+            programmed[channel] = true;
         }
     }
     return out;
@@ -98,13 +110,6 @@ fluid_synth_t* SynthPool::create()
         return synth;
     }
     s.presets.emplace(m_soundFont, m_index);
-    // The defaults, pinned, then selected as a reset would.
-    for (Preset p : kDefaults) {
-        if (const std::optional<Preset> preset = s.presets->resolve(p.bank, p.program, p.bank == audio::fluid::kDrumBank))
-            (void)s.presets->pin(synth, *preset);
-    }
-    auto library = audio::SoundFontLibrary::lock();
-    (void)fluid_synth_program_reset(synth);
     return synth;
 }
 

@@ -45,7 +45,8 @@ public:
     // synth the pool does not know or one without a SoundFont.
     [[nodiscard]] const audio::fluid::PresetFonts* presets(fluid_synth_t* synth) const;
 
-    // Every preset that `song` can make a synth select, as FluidSynth resolves bank and drum channel.
+    // Every preset that `song` can make a synth select and play from, as FluidSynth resolves bank and drum
+    // channel: its program changes, and the defaults a reset selects on channels that play without one.
     [[nodiscard]] static std::vector<audio::fluid::PresetTracker::Request> requests(const MidiSong& song);
 
     [[nodiscard]] static std::string findSoundFont();

@@ -243,7 +243,8 @@ namespace {
 
 // Every preset a song can select is found from its events before it plays, as FluidSynth will resolve
 // it: bank select in GS mode (controller 0, ignored on the drum channel), the drum channel, GS rhythm
-// parts and their implied program change, the General MIDI mode that ignores bank select.
+// parts and their implied program change, the General MIDI mode that ignores bank select; and the
+// defaults a reset selects, only for channels that play on them (no drum kit for a song without drums).
 TEST(SequencerPresets, ASongsPresetsAreKnownBeforeItPlays)
 {
     using Request = audio::fluid::PresetTracker::Request;
@@ -260,6 +261,26 @@ TEST(SequencerPresets, ASongsPresetsAreKnownBeforeItPlays)
     const std::vector<Request> expected = {{0, 40, false}, {8, 4, false}, {128, 25, true}, {128, 0, true},
         {128, 16, true}, {0, 5, false}};
     EXPECT_EQ(media::SynthPool::requests(*song), expected);
+
+    const struct {
+        Bytes events;
+        std::vector<Request> expected;
+    } defaults[] = {
+        {{0x00, 0xC0, 40, 0x00, 0x90, 60, 100}, {{0, 40, false}}},
+        {{0x00, 0xC0, 40, 0x00, 0x90, 60, 100, 0x00, 0x93, 64, 100}, {{0, 40, false}, {0, 0, false}}},
+        {{0x00, 0x99, 36, 100, 0x00, 0xC0, 40}, {{128, 0, true}, {0, 40, false}}},
+        {{0x00, 0xC0, 40, 0x00, 0x90, 60, 0}, {{0, 40, false}}}, // velocity 0: a note-off
+        // After a reset the channel plays its default again, until it chooses anew.
+        {concat({{0x00, 0xC0, 40, 0x00, 0x90, 60, 100}, gmOn, {0x00, 0x90, 62, 100}}), {{0, 40, false}, {0, 0, false}}},
+        // Bank 8 chosen but no program yet: the reset's piano sounds (and bank 8's first program may
+        // come later).
+        {{0x00, 0xB0, 0x00, 8, 0x00, 0x90, 60, 100}, {{8, 0, false}, {0, 0, false}}},
+    };
+    for (const auto& d : defaults) {
+        const auto played = media::MidiSong::parse(smf(0, kMillisecondTicks, {concat({d.events, kEndOfTrack})}));
+        ASSERT_TRUE(played);
+        EXPECT_EQ(media::SynthPool::requests(*played), d.expected) << d.expected.size();
+    }
 }
 
 } // namespace
