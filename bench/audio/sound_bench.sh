@@ -3,8 +3,8 @@
 # idle CPU, the keyboard's latency once settled, dropouts per minute of the accompaniment and of a held
 # organ note, through a private PulseAudio server with null sinks on this machine.
 # Usage: sound_bench.sh <build dir, e.g. build/default> [seconds of accompaniment, 60 by default]
-# Memory is measured by the synthesizer's benchmark: set MEMORY_BENCH to a command that prints
-# "resident MB" and its figure joins the table.
+# Memory is the real program's after start and a first note (bench/midi/memory.sh, which measures more);
+# MEMORY_BENCH may name another command whose last line is the figure.
 
 build=$1
 seconds=${2:-60}
@@ -25,8 +25,8 @@ ACCOMPANIMENT_SECONDS=$seconds KEYBOARD_SECONDS=$((seconds / 2)) "$here/../../te
 acc=$(awk '/^accompaniment:/ { print $2 }' "$out")
 kbd=$(awk '/^keyboard:/ { print $2 }' "$out")
 latency=$(awk '/^keyboard:/ { sub(/.*settled at /, ""); print $1 }' "$out")
-memory="(set MEMORY_BENCH)"
-[ -n "$MEMORY_BENCH" ] && memory="$(sh -c "$MEMORY_BENCH" | tail -n 1)"
+: "${MEMORY_BENCH:=$here/../midi/memory.sh $build 0 | awk '/^after a first note:/ { print \$5, \$6 }'}"
+memory="$(sh -c "$MEMORY_BENCH" | tail -n 1)"
 
 echo
 echo "figure                                   before                     now"

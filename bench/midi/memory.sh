@@ -2,7 +2,7 @@
 # The real program's memory under a private Xvfb with SDL's dummy sound driver: after start and a first
 # note, while and after the default tune plays, and after stepping through every instrument of the list,
 # each beside the figure of whole-font loading and the goal. Prints numbers; never fails.
-# Usage: bench/midi/memory.sh [build dir] [seconds of the tune to play]
+# Usage: bench/midi/memory.sh [build dir] [seconds of the tune to play; 0 stops after the first note]
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build/default}
@@ -34,6 +34,7 @@ awk '/^Anonymous:/{a=$2} /^Rss:/{r=$2} END{printf "  of which private %.1f MB, m
 xdotool windowfocus --sync "$win" key z
 sleep 1
 row "after a first note:" "$(rss)" "216 MB" "< 60 MB"
+[ "$play" -eq 0 ] && exit 0
 xdotool mousemove --window "$win" 24 640 click 1   # the play button
 half=$((play / 2))
 sleep "$half"
