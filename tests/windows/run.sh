@@ -124,7 +124,7 @@ for file in tone440.wav:waveaudio:440 tone660.mp3:MPEGvideo:660; do
   sleep 0.5
   kill -INT "$recorder"
   wait "$recorder" || true
-  python3 tests/windows/check_recording.py "$raw" 48000 "$frequency" "$name" || status=1
+  python3 tests/windows/check_tone.py "$raw" 48000 "$frequency" "$name" -9 || status=1
 done
 echo "windows sound: $((SECONDS - t)) s"
 tests/windows/exe/run.sh || status=1

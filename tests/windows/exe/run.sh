@@ -242,7 +242,7 @@ xdotool mousemove $((X + 3 + 104)) $((Y + 22 + 640)) click 1
 sleep 0.5
 kill -INT "$recorder"
 wait "$recorder" || true
-if python3 "$here/check_sound.py" "$work/tone.raw" 48000 440; then
+if python3 "$here/../check_tone.py" "$work/tone.raw" 48000 440 wav; then
   pass "accompaniment: a loaded wav sounds, 〓 pauses and resumes it"
 else
   fail "accompaniment sound"
@@ -288,7 +288,7 @@ xdotool mousemove $((X + 3 + 104)) $((Y + 22 + 640)) click 1
 sleep 0.5
 kill -INT "$recorder"
 wait "$recorder" || true
-if python3 "$here/check_sound.py" "$work/tone660.raw" 48000 660; then
+if python3 "$here/../check_tone.py" "$work/tone660.raw" 48000 660 mp3; then
   pass "accompaniment: a loaded mp3 sounds, 〓 pauses and resumes it"
 else
   fail "accompaniment mp3 sound"
