@@ -111,20 +111,25 @@ echo "windows tests: $((SECONDS - t)) s"
 # The sound itself: each file played for 2 s, paused for 1.5 s, resumed for 1 s, recorded from the
 # null sink's monitor and checked for level, pitch and the silence of the pause.
 t=$SECONDS
-for file in tone440.wav:waveaudio:440 tone660.mp3:MPEGvideo:660; do
-  IFS=: read -r name type frequency <<<"$file"
-  raw=$work/${name%.*}.raw
+# Wine's own sound stack has been seen to crash a player once in many runs (a segmentation fault in a
+# run whose recording was right): a file gets a second try, and fails only when both fail.
+play_and_check() {
+  local name=$1 type=$2 frequency=$3 raw=$work/${1%.*}.raw ok=0
   parec --latency-msec=200 -d t.monitor --format=s16le --rate=48000 --channels=1 --raw "$raw" &
   recorder=$!
   sleep 0.5
-  if ! $wine64 build/windows/tests/windows/mci_play.exe "$type" "$(winpath "$media/$name")" 2000 1500 1000; then
-    echo "FAIL: mci_play $name" >&2
-    status=1
-  fi
+  $wine64 build/windows/tests/windows/mci_play.exe "$type" "$(winpath "$media/$name")" 2000 1500 1000 ||
+    { echo "mci_play $name failed" >&2; ok=1; }
   sleep 0.5
   kill -INT "$recorder"
   wait "$recorder" || true
-  python3 tests/windows/check_tone.py "$raw" 48000 "$frequency" "$name" -9 || status=1
+  python3 tests/windows/check_tone.py "$raw" 48000 "$frequency" "$name" -9 || ok=1
+  return $ok
+}
+for file in tone440.wav:waveaudio:440 tone660.mp3:MPEGvideo:660; do
+  IFS=: read -r name type frequency <<<"$file"
+  play_and_check "$name" "$type" "$frequency" || play_and_check "$name" "$type" "$frequency" ||
+    { echo "FAIL: $name (twice)" >&2; status=1; }
 done
 echo "windows sound: $((SECONDS - t)) s"
 tests/windows/exe/run.sh || status=1
