@@ -53,14 +53,6 @@ void silenceLog()
     });
 }
 
-std::optional<Preset> resolve(fluid_sfont_t* font, int bank, int program, bool drum) noexcept
-{
-    if (font == nullptr)
-        return std::nullopt;
-    return resolveAmong([font](Preset p) { return fluid_sfont_get_preset(font, p.bank, p.program) != nullptr; }, bank,
-        program, drum);
-}
-
 void returnFreedMemory()
 {
     // The C library keeps freed sample blocks for reuse; an instrument's samples are megabytes, which

@@ -15,7 +15,6 @@
 
 typedef struct _fluid_synth_t fluid_synth_t;
 typedef struct _fluid_hashtable_t fluid_settings_t;
-typedef struct _fluid_sfont_t fluid_sfont_t;
 typedef struct _fluid_voice_t fluid_voice_t;
 typedef struct _fluid_preset_t fluid_preset_t;
 
@@ -59,19 +58,16 @@ template <typename Exists>
     }
     return std::nullopt;
 }
-// The same among a loaded font's presets. Walks its preset list: no allocation, no I/O.
-[[nodiscard]] std::optional<Preset> resolve(fluid_sfont_t* font, int bank, int program, bool drum) noexcept;
 
-// Which presets a synth holds pinned. Written off the audio thread while the audio thread does not use the
-// synth, read by whichever thread drives it.
-class PinnedPresets {
+// A set of presets, a bit each: fills and empties without allocating.
+class PresetSet {
 public:
     static constexpr int kBanks = kDrumBank + 1;
     [[nodiscard]] bool contains(Preset p) const noexcept { return inRange(p) && m_bits[index(p)]; }
-    void set(Preset p, bool pinned) noexcept
+    void set(Preset p, bool in) noexcept
     {
         if (inRange(p))
-            m_bits[index(p)] = pinned;
+            m_bits[index(p)] = in;
     }
     [[nodiscard]] std::size_t count() const noexcept { return m_bits.count(); }
     template <typename F>
@@ -118,10 +114,6 @@ private:
     bool m_drum[16] = {};
 };
 
-[[nodiscard]] inline std::optional<Preset> resolve(fluid_sfont_t* font, PresetTracker::Request r) noexcept
-{
-    return resolve(font, r.bank, r.program, r.drum);
-}
 
 // After unpinning: gives the freed sample memory back to the system.
 void returnFreedMemory();

@@ -8,24 +8,22 @@ namespace audio::fluid {
 
 bool PresetFonts::pin(fluid_synth_t* synth, Preset preset)
 {
-    if (m_pinned.contains(preset))
+    if (contains(preset))
         return true;
     const int id = SoundFontLibrary::loadPreset(synth, m_path, *m_index, preset.bank, preset.program);
     if (id < 0)
         return false;
-    m_fontIds.emplace_back(preset, id);
-    m_pinned.set(preset, true);
+    m_fonts.push_back({preset, id});
     return true;
 }
 
 void PresetFonts::unpin(fluid_synth_t* synth, Preset preset)
 {
-    const auto font = std::find_if(m_fontIds.begin(), m_fontIds.end(), [&](const auto& f) { return f.first == preset; });
-    if (font == m_fontIds.end())
+    const auto font = std::find_if(m_fonts.begin(), m_fonts.end(), [&](const Font& f) { return f.preset == preset; });
+    if (font == m_fonts.end())
         return;
-    SoundFontLibrary::unloadPreset(synth, font->second, preset.bank, preset.program);
-    m_fontIds.erase(font);
-    m_pinned.set(preset, false);
+    SoundFontLibrary::unloadPreset(synth, font->id, preset.bank, preset.program);
+    m_fonts.erase(font);
 }
 
 } // namespace audio::fluid

@@ -6,10 +6,11 @@
 #include "platform/audio/FluidSetup.h"
 #include "platform/audio/SoundFontIndex.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace audio::fluid {
@@ -23,27 +24,43 @@ public:
     }
 
     // What a program change to `program` on a channel set to `bank` selects, as FluidSynth would among
-    // all the file's presets.
+    // all the file's presets. Any thread; no allocation.
     [[nodiscard]] std::optional<Preset> resolve(int bank, int program, bool drum) const noexcept
     {
         return resolveAmong([this](Preset p) { return m_index->contains(p.bank, p.program); }, bank, program, drum);
+    }
+    [[nodiscard]] std::optional<Preset> resolve(PresetTracker::Request r) const noexcept
+    {
+        return resolve(r.bank, r.program, r.drum);
     }
 
     // Loads and pins `preset` unless it is in already. Off the audio thread, while nothing renders `synth`.
     bool pin(fluid_synth_t* synth, Preset preset);
     // Unpins and unloads it: nothing may select it or sound from it any more.
     void unpin(fluid_synth_t* synth, Preset preset);
-    [[nodiscard]] std::optional<Preset> resolve(PresetTracker::Request r) const noexcept
+
+    // The presets loaded and pinned now; read by whichever thread drives the synth, no allocation.
+    [[nodiscard]] bool contains(Preset preset) const noexcept
     {
-        return resolve(r.bank, r.program, r.drum);
+        return std::any_of(m_fonts.begin(), m_fonts.end(), [&](const Font& f) { return f.preset == preset; });
     }
-    [[nodiscard]] const PinnedPresets& pinned() const noexcept { return m_pinned; }
+    [[nodiscard]] std::size_t count() const noexcept { return m_fonts.size(); }
+    template <typename F>
+    void forEach(F&& f) const
+    {
+        for (const Font& font : m_fonts)
+            f(font.preset);
+    }
 
 private:
+    struct Font {
+        Preset preset;
+        int id; // FluidSynth's font id
+    };
+
     std::string m_path;
     std::shared_ptr<const SoundFontIndex> m_index;
-    PinnedPresets m_pinned;
-    std::vector<std::pair<Preset, int>> m_fontIds;
+    std::vector<Font> m_fonts;
 };
 
 } // namespace audio::fluid

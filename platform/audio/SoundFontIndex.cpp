@@ -146,10 +146,6 @@ bool SoundFontIndex::parseHydra(std::span<const std::uint8_t> hydra)
         m_lists[list].assign(hydra.begin() + static_cast<long>(at + 8), hydra.begin() + static_cast<long>(at + 8 + size));
         at += 8 + size;
     }
-    for (std::size_t i = 0; i + 1 < count(Phdr); ++i) {
-        const std::uint8_t* p = m_lists[Phdr].data() + i * kRecord[Phdr];
-        m_presets.push_back({u16(p + kPhdrBank), u16(p + kPhdrProgram)});
-    }
     return true;
 }
 
@@ -158,19 +154,27 @@ std::size_t SoundFontIndex::count(List list) const noexcept
     return m_lists[list].size() / kRecord[list];
 }
 
+std::optional<std::size_t> SoundFontIndex::find(int bank, int program) const noexcept
+{
+    for (std::size_t i = 0; i + 1 < count(Phdr); ++i) {
+        const std::uint8_t* p = m_lists[Phdr].data() + i * kRecord[Phdr];
+        if (u16(p + kPhdrBank) == bank && u16(p + kPhdrProgram) == program)
+            return i;
+    }
+    return std::nullopt;
+}
+
 bool SoundFontIndex::contains(int bank, int program) const noexcept
 {
-    return std::any_of(m_presets.begin(), m_presets.end(),
-        [&](const PresetId& p) { return p.bank == bank && p.program == program; });
+    return find(bank, program).has_value();
 }
 
 std::vector<std::uint8_t> SoundFontIndex::onePreset(int bank, int program) const
 {
-    const auto found = std::find_if(m_presets.begin(), m_presets.end(),
-        [&](const PresetId& p) { return p.bank == bank && p.program == program; });
-    if (found == m_presets.end())
+    const std::optional<std::size_t> found = find(bank, program);
+    if (!found)
         return {};
-    const std::size_t preset = static_cast<std::size_t>(found - m_presets.begin());
+    const std::size_t preset = *found;
     const auto record = [this](List list, std::size_t i) { return m_lists[list].data() + i * kRecord[list]; };
     // Indices up to the terminal record are valid ends of a range.
     const auto last = [this](List list) { return count(list) == 0 ? 0 : count(list) - 1; };

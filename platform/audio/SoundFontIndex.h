@@ -32,7 +32,7 @@ public:
 
     // Whether the file has a preset numbered `program` in `bank`.
     [[nodiscard]] bool contains(int bank, int program) const noexcept;
-    [[nodiscard]] std::size_t presetCount() const noexcept { return m_presets.size(); }
+    [[nodiscard]] std::size_t presetCount() const noexcept { return count(Phdr) - 1; }
 
     // The file's bytes that a cut-down font takes over unchanged: everything before the preset data.
     [[nodiscard]] std::uint64_t hydraOffset() const noexcept { return m_hydraOffset; }
@@ -46,19 +46,15 @@ public:
 private:
     // The preset data's nine lists, each as read, terminal record included.
     enum List { Phdr, Pbag, Pmod, Pgen, Inst, Ibag, Imod, Igen, Shdr, kLists };
-    struct PresetId {
-        int bank;
-        int program;
-    };
-
     template <typename ReadAt>
     static std::optional<SoundFontIndex> walk(ReadAt&& readAt, std::uint64_t fileSize);
     bool parseHydra(std::span<const std::uint8_t> hydra);
     [[nodiscard]] std::size_t count(List list) const noexcept;
+    // The file's first preset header for `program` of `bank` (the terminal record left out), if any.
+    [[nodiscard]] std::optional<std::size_t> find(int bank, int program) const noexcept;
 
     std::uint64_t m_hydraOffset = 0;
     std::vector<std::uint8_t> m_lists[kLists];
-    std::vector<PresetId> m_presets; // in the file's order, terminal record left out
 };
 
 } // namespace audio

@@ -42,13 +42,18 @@ void AudioFilePlayer::seekPrepared(int64_t ms, uint32_t token) noexcept
     m_runPlayed = 0;
     m_chunkOffset = 0;
     m_atEnd = m_runStart >= m_stream.frames();
-    // Chunks of older runs will never play: free their room for the new run at once.
+    dropOlderRuns();
+    publishPosition();
+}
+
+void AudioFilePlayer::dropOlderRuns() noexcept
+{
+    // Chunks of runs before the last seek will never play: their room goes to the new run.
     while (const FileStreamer::Chunk* c = m_stream.front()) {
         if (static_cast<int32_t>(c->ticket - m_ticket) >= 0)
             break;
         m_stream.pop();
     }
-    publishPosition();
 }
 
 void AudioFilePlayer::render(float* out, int frames) noexcept
@@ -60,11 +65,7 @@ void AudioFilePlayer::render(float* out, int frames) noexcept
     if (m_runPlayed == 0 && m_chunkOffset == 0 && !m_atEnd) {
         // A run starts only once a little of it is there: a worker that falls behind right after a seek
         // would otherwise leave a gap just after the first chunk. The position holds meanwhile.
-        while (const FileStreamer::Chunk* c = m_stream.front()) {
-            if (static_cast<int32_t>(c->ticket - m_ticket) >= 0)
-                break;
-            m_stream.pop();
-        }
+        dropOlderRuns();
         if (!m_stream.ready(m_ticket, kStartChunks)) {
             m_underrunFrames.fetch_add(frames, std::memory_order_relaxed);
             return;
@@ -72,11 +73,8 @@ void AudioFilePlayer::render(float* out, int frames) noexcept
     }
     int done = 0;
     while (done < frames && !m_atEnd) {
+        dropOlderRuns();
         const FileStreamer::Chunk* c = m_stream.front();
-        if (c != nullptr && static_cast<int32_t>(c->ticket - m_ticket) < 0) {
-            m_stream.pop(); // left over from before a seek
-            continue;
-        }
         if (c == nullptr || c->ticket != m_ticket) {
             // The worker is behind: this block ends in silence, and play resumes where it stopped.
             m_underrunFrames.fetch_add(frames - done, std::memory_order_relaxed);

@@ -35,6 +35,7 @@ private:
     static constexpr int kStartChunks = 4;
 
     [[nodiscard]] int64_t sourceFrameFor(int64_t ms) const;
+    void dropOlderRuns() noexcept;
     void publishPosition() noexcept;
 
     FileStreamer m_stream;

@@ -90,7 +90,7 @@ bool SequencerPlayer::pinned(audio::fluid::PresetTracker::Request request) const
         return true; // no SoundFont: nothing to select or read
     const std::optional<audio::fluid::Preset> preset = m_presets->resolve(request);
     // No preset at all selects none and reads nothing.
-    return !preset || m_presets->pinned().contains(*preset);
+    return !preset || m_presets->contains(*preset);
 }
 
 void SequencerPlayer::programChange(int channel, int program) noexcept

@@ -359,7 +359,7 @@ void BuiltinSynth::unpinUnused(fluid_synth_t* synth)
     const auto listed = std::find(m_voices.begin(), m_voices.end(), nullptr) - m_voices.begin();
     if (fluid_synth_get_active_voice_count(synth) > listed)
         return;
-    audio::fluid::PinnedPresets keep;
+    audio::fluid::PresetSet keep;
     keep.set(Preset{0, 0}, true);
     if (m_drumsSetUp)
         keep.set(Preset{kDrumBank, 0}, true);
@@ -370,7 +370,7 @@ void BuiltinSynth::unpinUnused(fluid_synth_t* synth)
     for (const Retired& r : m_retired)
         keep.set(r.preset, true);
     std::vector<Preset> unused;
-    m_fonts->pinned().forEach([&](Preset p) {
+    m_fonts->forEach([&](Preset p) {
         if (!keep.contains(p))
             unused.push_back(p);
     });
@@ -382,12 +382,12 @@ void BuiltinSynth::unpinUnused(fluid_synth_t* synth)
 
 std::size_t BuiltinSynth::pinnedPresetCount() const
 {
-    return m_fonts ? m_fonts->pinned().count() : 0;
+    return m_fonts ? m_fonts->count() : 0;
 }
 
 bool BuiltinSynth::pinned(int bank, int program) const
 {
-    return m_fonts && m_fonts->pinned().contains(Preset{bank, program});
+    return m_fonts && m_fonts->contains(Preset{bank, program});
 }
 
 void BuiltinSynth::render(float* out, int frames) noexcept

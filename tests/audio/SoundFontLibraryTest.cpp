@@ -188,7 +188,7 @@ TEST(SoundFontSynths, APresetLoadedInThreeSynthsIsReadOnce)
     fluid_synth_program_change(second.synth, 0, piano.program);
     firstPresets.unpin(first.synth, piano);
     EXPECT_EQ(fluid_synth_sfcount(first.synth), 0);
-    EXPECT_FALSE(firstPresets.pinned().contains(piano));
+    EXPECT_FALSE(firstPresets.contains(piano));
     expectPitch(second.synth, 67);
     expectPitch(whole.synth, 65);
 }
