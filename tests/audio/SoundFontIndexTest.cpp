@@ -1,6 +1,7 @@
 // A SoundFont cut down to one preset sounds exactly as that preset of the whole file; damaged files are
 // refused without harm.
 
+#include "KeyboardSynth.h"
 #include "TinySoundFont.h"
 
 #include "platform/audio/FluidSetup.h"
@@ -21,15 +22,8 @@ namespace {
 
 constexpr int kRate = 44100;
 
-// A synth set up as the program's keyboard synthesizer, with the whole file or with single presets.
-struct Synth {
-    fluid_settings_t* settings = audio::fluid::newSettings(audio::fluid::Role::Keyboard, kRate);
-    fluid_synth_t* synth = audio::SoundFontLibrary::newSynth(settings);
-    ~Synth()
-    {
-        audio::SoundFontLibrary::deleteSynth(synth);
-        delete_fluid_settings(settings);
-    }
+struct Synth : KeyboardSynth {
+    Synth() : KeyboardSynth(kRate) {}
 };
 
 // Selects the preset of font `id` on channel 0, plays `keys` one after another at two velocities, and

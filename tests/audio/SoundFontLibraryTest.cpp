@@ -1,3 +1,4 @@
+#include "KeyboardSynth.h"
 #include "platform/audio/FluidSetup.h"
 #include "platform/audio/PresetFonts.h"
 #include "platform/audio/SoundFontIndex.h"
@@ -157,15 +158,7 @@ TEST(SoundFontSynths, APresetLoadedInThreeSynthsIsReadOnce)
         GTEST_SKIP() << "no General MIDI SoundFont installed";
     const auto index = audio::SoundFontIndex::load(font);
     ASSERT_TRUE(index);
-    struct Dynamic {
-        fluid_settings_t* settings = audio::fluid::newSettings(audio::fluid::Role::Keyboard, kRate);
-        fluid_synth_t* synth = audio::SoundFontLibrary::newSynth(settings);
-        ~Dynamic()
-        {
-            audio::SoundFontLibrary::deleteSynth(synth);
-            delete_fluid_settings(settings);
-        }
-    } first, second, whole;
+    KeyboardSynth first(kRate), second(kRate), whole(kRate);
     audio::fluid::PresetFonts firstPresets(font, index), secondPresets(font, index);
     const audio::fluid::Preset piano{0, 0}; // the piano, which the tests above do not read this way
 
