@@ -10,6 +10,7 @@ namespace audio::fluid {
 fluid_settings_t* newSettings(Role role, int sampleRate)
 {
     silenceLog();
+    keepLargeBlocksMapped();
     fluid_settings_t* settings = new_fluid_settings();
     if (settings == nullptr)
         return nullptr;
@@ -52,6 +53,19 @@ void silenceLog()
     std::call_once(once, [] {
         for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
             fluid_set_log_function(level, nullptr, nullptr);
+    });
+}
+
+void keepLargeBlocksMapped()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // Setting the threshold also stops the C library from raising it each time a large block is
+        // freed, after which instruments' samples (up to megabytes each, 140 MB for a song that plays
+        // every instrument) came from the heap and left it fragmented: resident memory then crept up by
+        // about a megabyte with every such song (measured over repeated sessions), where mapped blocks
+        // go back to the system whole when they are freed.
+        (void)mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     });
 }
 

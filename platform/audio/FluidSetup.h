@@ -117,6 +117,10 @@ private:
 };
 
 
+// Before the first samples are read: large blocks are mapped on their own, so that the memory of an
+// instrument's samples goes back to the system when they are freed. Once per process; any thread.
+void keepLargeBlocksMapped();
+
 // After unpinning: gives the freed sample memory back to the system.
 void returnFreedMemory();
 
