@@ -197,7 +197,7 @@ sleep 2   # key-ups reach the handlers a little late
 [ "$cycles" -eq 0 ] && sample "$(elapsed)"
 
 [ "$cycles" -gt 0 ] && duration=$(elapsed)
-echo "soak: $duration s, $([ "$cycles" -gt 0 ] && echo "$cycles cycles, ")$presses key presses ($(awk -v p=$presses -v s="$storm_time" 'BEGIN { printf "%.0f", s > 0 ? p / s : 0 }') a second while the keys played), $n_score score and $n_accompaniment accompaniment loads ($loads_failed failed)"
+echo "soak: $duration s, $([ "$cycles" -gt 0 ] && echo "$cycles cycles, ")$presses key presses ($(awk -v p=$presses -v s="$storm_time" 'BEGIN { printf "%.0f", (s > 0 ? p / s : 0) }') a second while the keys played), $n_score score and $n_accompaniment accompaniment loads ($loads_failed failed)"
 printf '%6s %10s %6s %5s %8s\n' "t(s)" "rss(MiB)" "cpu%" "fds" "threads"
 cat "$samples"
 
