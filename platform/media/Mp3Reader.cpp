@@ -3,6 +3,7 @@
 #include <mpg123.h>
 
 #include <algorithm>
+#include <cstdint>
 
 namespace media {
 
@@ -98,9 +99,18 @@ bool Mp3Reader::start(bool gapless)
     return m_frames > 0 && seek(0);
 }
 
+// The decoder converts a frame at twice or four times the output rate by dropping subbands, exactly;
+// any other rate by stepping through it in 1/32768ths of a sample, the step rounded down and its phase
+// taken as if every frame from the stream's start had been at that rate.
 int64_t Mp3Reader::startOf(const Segment& s, int64_t frame) const
 {
-    return s.sample + (frame - s.frame) * s.samples * m_rate / s.rate;
+    if (s.rate == m_rate || s.rate == 2 * m_rate || s.rate == 4 * m_rate)
+        return s.sample + (frame - s.frame) * s.samples * m_rate / s.rate;
+    // 128 bits: a file of many frames times a step of up to 2^18 passes 2^63.
+    constexpr __int128 kUnit = 32768;
+    const __int128 step = __int128{m_rate} * kUnit / s.rate;
+    const __int128 phase = (kUnit / 2 + __int128{s.frame} * s.samples * step) % kUnit;
+    return s.sample + static_cast<int64_t>((phase + __int128{frame - s.frame} * s.samples * step) / kUnit);
 }
 
 // Walks the frames through the decoder's own parser (the same junk skipping and resyncs as when it
@@ -108,14 +118,15 @@ int64_t Mp3Reader::startOf(const Segment& s, int64_t frame) const
 int64_t Mp3Reader::countFrames()
 {
     m_segments.clear();
-    int64_t frames = 0;
-    // getformat() has read the first frame already.
+    // getformat() has read the first frame already, or more when the gapless start cuts whole frames;
+    // those are frames like the one it stopped at.
+    int64_t frames = std::max<int64_t>(mpg123_tellframe(m_handle), 0);
     for (int status = MPG123_OK; status == MPG123_OK || status == MPG123_NEW_FORMAT;
          status = mpg123_framebyframe_next(m_handle)) {
         mpg123_frameinfo2 frame{};
         if (mpg123_info2(m_handle, &frame) != MPG123_OK || frame.rate <= 0)
             break;
-        if (frames == 0)
+        if (m_segments.empty())
             m_layer = frame.layer;
         const int64_t samples = samplesOf(frame);
         if (!plays(frame.layer, samples))
@@ -123,12 +134,13 @@ int64_t Mp3Reader::countFrames()
         if (m_segments.empty() || m_segments.back().samples != samples || m_segments.back().rate != frame.rate) {
             if (m_segments.size() == kMaxSegments)
                 break;
+            const int64_t first = m_segments.empty() ? 0 : frames;
             const int64_t sample = m_segments.empty() ? 0 : startOf(m_segments.back(), frames);
-            m_segments.push_back({frames, sample, static_cast<int>(samples), frame.rate});
+            m_segments.push_back({first, sample, static_cast<int>(samples), frame.rate});
         }
         ++frames;
     }
-    return frames;
+    return m_segments.empty() ? 0 : frames;
 }
 
 bool Mp3Reader::seek(int64_t frame)
@@ -149,10 +161,11 @@ bool Mp3Reader::seek(int64_t frame)
                                         [](int64_t f, const Segment& s) { return f < s.sample; });
     const Segment& s = *std::prev(after);
     int64_t mpegFrame = s.frame + (frame - s.sample) * s.rate / (int64_t{s.samples} * m_rate);
-    if (after != m_segments.end())
-        mpegFrame = std::min(mpegFrame, after->frame - 1);
+    const int64_t end = after != m_segments.end() ? after->frame : INT64_MAX;
     while (mpegFrame > s.frame && startOf(s, mpegFrame) > frame)
         --mpegFrame;
+    while (mpegFrame + 1 < end && startOf(s, mpegFrame + 1) <= frame)
+        ++mpegFrame;
     if (mpg123_seek_frame(m_handle, mpegFrame, SEEK_SET) != mpegFrame)
         return false;
     m_skip = frame - startOf(s, mpegFrame);
