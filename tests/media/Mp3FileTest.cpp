@@ -267,8 +267,9 @@ TEST_F(Mp3FileTest, WhatCannotBeDecodedRightIsRefusedOrCut)
 
     auto cut = media::AudioFileReader::open(pathOf("cut.mp3"));
     ASSERT_NE(cut, nullptr);
-    // 20000 bytes of 128 kbit/s: about 1.25 s of the 2 s.
-    EXPECT_NEAR(static_cast<double>(cut->frames()) / 44100, 20000.0 * 8 / 128000, 0.05);
+    // 20000 bytes of 128 kbit/s, less the tag's frame: the whole frames of 418 bytes that fit, about 1.2 s
+    // of the 2 s, each with the encoder's delay, which the tag that no longer matches cannot cut.
+    EXPECT_NEAR(static_cast<double>(cut->frames()), (20000.0 - 418) / 418 * kMpegFrame, kMpegFrame);
     (void)readAll(*cut);
 }
 
