@@ -72,8 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (reader->frames() <= 0 || reader->sampleRate() <= 0)
         std::abort();
     std::vector<float> block(2 * kBlock);
-    // Ten seconds at most from the start: a tiny input may claim hours.
-    (void)readChecked(*reader, 0, 10 * int64_t{reader->sampleRate()}, block);
+    // A second at most from the start: a tiny input may claim hours, and the seeks reach the rest.
+    (void)readChecked(*reader, 0, reader->sampleRate(), block);
     for (size_t i = size >= 4 ? size - 4 : 1; i < size; ++i) {
         const int64_t at = reader->frames() * data[i] / 255;
         if (!reader->seek(at))
