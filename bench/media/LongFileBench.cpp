@@ -139,7 +139,12 @@ void BM_HourLongMp3AtDevicePace(benchmark::State& state)
     }
     constexpr int kBlock = 256;
     for (auto _ : state) {
-        media::AudioFilePlayer player(std::move(reader), kRate);
+        auto opened = media::AudioFilePlayer::open(std::move(reader), kRate);
+        if (!opened) {
+            state.SkipWithError("no sample-rate converter");
+            return;
+        }
+        media::AudioFilePlayer& player = *opened;
         player.seekPrepared(1'800'000, player.prepareSeek(1'800'000));
         player.play();
         std::vector<float> out(2 * kBlock);

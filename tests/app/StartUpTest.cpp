@@ -9,6 +9,7 @@
 #include "platform/ui/qt/QtView.h"
 #include "resources/Resources.h"
 #include "tests/support/MainWindowFixture.h"
+#include "tests/support/Skip.h"
 
 #include <QWidget>
 
@@ -83,7 +84,7 @@ TEST_F(StartUp, TheTuneItWroteIsHeardOnPlay)
 TEST_F(StartUp, AFullTemporaryFileSystemStartsTheProgramWithASilentPlay)
 {
     if (geteuid() != 0 || mount("tmpfs", m_tempDir.c_str(), "tmpfs", 0, "size=64k") != 0)
-        GTEST_SKIP() << "mounting a small file system needs root";
+        PIANO_SKIP_WITHOUT("root, to mount a small file system");
     m_mounted = true;
     // Room for the first 4 KiB of the tune only: a start that wrote what fitted would play a part.
     std::ofstream(m_tempDir / "filler", std::ios::binary) << std::string(60 * 1024, 'f');
@@ -98,7 +99,7 @@ TEST_F(StartUp, AFullTemporaryFileSystemStartsTheProgramWithASilentPlay)
 TEST_F(StartUp, AnotherUsersLinkIsNeitherWrittenThroughNorPlayed)
 {
     if (geteuid() != 0)
-        GTEST_SKIP() << "handing a link to another user needs root";
+        PIANO_SKIP_WITHOUT("root, to hand a link to another user");
     const fs::path victim = m_tempDir / "victim.mid";
     const auto tune = resources::embeddedTune();
     // A playable file, so that a start that opened the link would be heard.

@@ -10,6 +10,7 @@ tune=$(realpath "$2")
 need Xvfb xdotool
 
 work=$(mktemp -d)
+own_runtime
 chmod 755 "$work"
 pids=
 trap 'end_peers $pids' EXIT
@@ -59,7 +60,8 @@ if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null 2>&1; then
     [ -L "$shared/苍海一声笑.mid" ] || fail "the other user's link was replaced"
     stop_pianos
 else
-    echo "skipped the ordinary-user case: it needs root and setpriv"
+    [ $status -eq 0 ] || exit $status
+    missing "root and setpriv, for the ordinary-user case"
 fi
 [ $status -eq 0 ] && echo ok
 exit $status

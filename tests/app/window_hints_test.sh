@@ -9,9 +9,10 @@ piano=$1
 need Xvfb xdotool xprop
 managers=
 for wm in openbox icewm; do command -v "$wm" >/dev/null 2>&1 && managers="$managers $wm"; done
-[ -n "$managers" ] || { echo "skipped: neither openbox nor icewm is installed"; exit 77; }
+[ -n "$managers" ] || missing "openbox or icewm"
 
 work=$(mktemp -d)
+own_runtime
 pids=
 stop_all() { for pid in $pids; do kill "$pid" 2>/dev/null; done; wait 2>/dev/null; pids=; }
 trap 'end_peers $pids' EXIT

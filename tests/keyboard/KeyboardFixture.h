@@ -54,6 +54,9 @@ inline void runEventsFor(int ms)
     clock.start();
     while (clock.elapsed() < ms)
         QApplication::processEvents(QEventLoop::AllEvents, 5);
+    // Once more after the time is up: a stall of the machine may have used all of it, and the timers
+    // that came due meanwhile run now.
+    QApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
 // Opens the device combo box's list and clicks item `index`, as a user picks a device.

@@ -10,6 +10,7 @@ piano=$1
 need Xvfb xdotool import convert
 
 work=$(mktemp -d)
+own_runtime
 pids=
 trap 'end_peers $pids' EXIT
 fail() { echo "FAIL: $*"; show_logs 40; exit 1; }

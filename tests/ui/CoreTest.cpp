@@ -6,6 +6,7 @@
 #include "platform/ui/Toolkit.h"
 #include "platform/ui/Ui.h"
 #include "platform/ui/View.h"
+#include "tests/support/Skip.h"
 
 #include <gtest/gtest.h>
 
@@ -462,6 +463,7 @@ TEST_F(Core, PictureBoxDecodesByContentAndDropsTheOldPictureFirst)
 
 TEST_F(Core, PictureBoxAnimatesItsFramesByTheirDelays)
 {
+    PIANO_NEED_CORPUS();
     load();
     std::ifstream in(std::filesystem::path(PIANO_CORPUS_DIR) / "gif/pygif-test-suite/animation-speed.gif", std::ios::binary);
     const std::vector<uint8_t> gif{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
