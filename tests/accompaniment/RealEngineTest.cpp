@@ -10,6 +10,7 @@
 #include "platform/media/MediaEngine.h"
 #include "platform/ui/Ui.h"
 #include "tests/support/MainWindowFixture.h"
+#include "tests/support/Skip.h"
 
 #include <gtest/gtest.h>
 
@@ -105,6 +106,8 @@ TEST_F(RealEngine, TheDefaultTunePlaysOnPlayAndTheBarFollowsIt)
 // untagged VBR file is one whose length was its first frame's guess before: 0.14 s of 0.78 s.
 TEST_F(RealEngine, TheBarEndsWhereAShortFileEnds)
 {
+    if (std::system("{ command -v sox && command -v lame; } >/dev/null 2>&1") != 0)
+        PIANO_SKIP_WITHOUT("sox and lame, to make the mp3 files");
     struct Case {
         const char* name;
         const char* encoder;

@@ -8,6 +8,7 @@
 #include "platform/media/MediaError.h"
 #include "tests/media/AudioFiles.h"
 #include "tests/media/Signal.h"
+#include "tests/support/Skip.h"
 
 #include <gtest/gtest.h>
 
@@ -37,11 +38,17 @@ constexpr int64_t kMpegFrame = 1152;
 
 std::string pathOf(const std::string& name) { return (tempDir() / name).string(); }
 
-// Runs shell commands in the test's folder; sox, lame and twolame come with the build's dependencies.
-void make(const std::string& commands)
+// The encoders come with the build's dependencies (tools/install-deps.sh).
+bool encodersInstalled()
+{
+    return std::system("{ command -v sox && command -v lame && command -v twolame; } >/dev/null 2>&1") == 0;
+}
+
+// Runs shell commands in the test's folder.
+bool make(const std::string& commands)
 {
     const std::string line = "cd '" + tempDir().string() + "' && (" + commands + ") >/dev/null 2>&1";
-    ASSERT_EQ(std::system(line.c_str()), 0) << commands;
+    return std::system(line.c_str()) == 0;
 }
 
 // A sine of the test's tone, amplitude 0.5, as a wav file.
@@ -83,29 +90,42 @@ protected:
     // Made once for every test of the suite: encoding takes a few seconds.
     static void SetUpTestSuite()
     {
-        make(sine("cbr.wav", 44100, 2, 2.0) + " && lame --quiet -b 128 cbr.wav cbr.mp3");
-        // VBR without a VBR header: noise first (high bitrates) or silence first (the lowest), then the tone.
-        make("sox -n -r 44100 -c 2 loud.wav synth 3 whitenoise vol 0.5 : synth 9 sine 1000 vol 0.5"
-             " && lame --quiet -t -V 2 loud.wav vbr-loud-start.mp3");
-        make("sox -n -r 44100 -c 2 quiet.wav trim 0 3 : synth 3 whitenoise vol 0.5 : synth 2 sine 1000 vol 0.5"
-             " && lame --quiet -t -V 2 quiet.wav vbr-quiet-start.mp3");
-        // A mono file and a stereo one joined frame by frame: the channel mode changes at the join.
-        make(sine("mono.wav", 44100, 1, 0.3) + " && lame --quiet -t -m m mono.wav mono.mp3 && " +
-             sine("stereo.wav", 44100, 2, 3.0) + " && lame --quiet -t -m s stereo.wav stereo.mp3" +
-             " && cat mono.mp3 stereo.mp3 > mode-change.mp3");
-        // MPEG-2 at 22.05 kHz, then MPEG-1 at 44.1 kHz: the rate changes at the join.
-        make(sine("low.wav", 22050, 1, 0.5) + " && lame --quiet -t low.wav low.mp3 && " +
-             sine("high.wav", 44100, 2, 2.0) + " && lame --quiet -t high.wav high.mp3" +
-             " && cat low.mp3 high.mp3 > rate-change.mp3");
-        // 44.1 kHz then 48 kHz: the decoder converts the second part by a ratio that is no power of two.
-        make(sine("first.wav", 44100, 2, 1.0) + " && lame --quiet -t first.wav first.mp3 && " +
-             sine("second.wav", 48000, 2, 2.0) + " && lame --quiet -t second.wav second.mp3" +
-             " && cat first.mp3 second.mp3 > rate-change-48.mp3");
-        make(sine("free.wav", 44100, 2, 2.0) + " && lame --quiet --freeformat -b 320 free.wav free-format.mp3");
-        make(sine("mpeg2.wav", 22050, 1, 1.0) + " && lame --quiet -b 64 mpeg2.wav mpeg2.mp3");
-        make(sine("layer2.wav", 48000, 2, 2.0) + " && twolame --quiet -b 192 layer2.wav layer2.mp3");
-        make(sine("short.wav", 44100, 2, 0.5) + " && lame --quiet short.wav short.mp3");
+        if (!encodersInstalled())
+            return;
+        s_made =
+            make(sine("cbr.wav", 44100, 2, 2.0) + " && lame --quiet -b 128 cbr.wav cbr.mp3") &&
+            // VBR without a VBR header: noise first (high bitrates) or silence first (the lowest), then the tone.
+            make("sox -n -r 44100 -c 2 loud.wav synth 3 whitenoise vol 0.5 : synth 9 sine 1000 vol 0.5"
+                 " && lame --quiet -t -V 2 loud.wav vbr-loud-start.mp3") &&
+            make("sox -n -r 44100 -c 2 quiet.wav trim 0 3 : synth 3 whitenoise vol 0.5 : synth 2 sine 1000 vol 0.5"
+                 " && lame --quiet -t -V 2 quiet.wav vbr-quiet-start.mp3") &&
+            // A mono file and a stereo one joined frame by frame: the channel mode changes at the join.
+            make(sine("mono.wav", 44100, 1, 0.3) + " && lame --quiet -t -m m mono.wav mono.mp3 && " +
+                 sine("stereo.wav", 44100, 2, 3.0) + " && lame --quiet -t -m s stereo.wav stereo.mp3" +
+                 " && cat mono.mp3 stereo.mp3 > mode-change.mp3") &&
+            // MPEG-2 at 22.05 kHz, then MPEG-1 at 44.1 kHz: the rate changes at the join.
+            make(sine("low.wav", 22050, 1, 0.5) + " && lame --quiet -t low.wav low.mp3 && " +
+                 sine("high.wav", 44100, 2, 2.0) + " && lame --quiet -t high.wav high.mp3" +
+                 " && cat low.mp3 high.mp3 > rate-change.mp3") &&
+            // 44.1 kHz then 48 kHz: the decoder converts the second part by a ratio that is no power of two.
+            make(sine("first.wav", 44100, 2, 1.0) + " && lame --quiet -t first.wav first.mp3 && " +
+                 sine("second.wav", 48000, 2, 2.0) + " && lame --quiet -t second.wav second.mp3" +
+                 " && cat first.mp3 second.mp3 > rate-change-48.mp3") &&
+            make(sine("free.wav", 44100, 2, 2.0) + " && lame --quiet --freeformat -b 320 free.wav free-format.mp3") &&
+            // At 64 kbit/s: at lame's default rate for this file its first frame has no room for the tag.
+            make(sine("mpeg2.wav", 22050, 1, 1.0) + " && lame --quiet -b 64 mpeg2.wav mpeg2.mp3") &&
+            make(sine("layer2.wav", 48000, 2, 2.0) + " && twolame --quiet -b 192 layer2.wav layer2.mp3") &&
+            make(sine("short.wav", 44100, 2, 0.5) + " && lame --quiet short.wav short.mp3");
     }
+
+    void SetUp() override
+    {
+        if (!encodersInstalled())
+            PIANO_SKIP_WITHOUT("sox, lame and twolame, to make the mp3 files");
+        ASSERT_TRUE(s_made) << "making the mp3 files failed";
+    }
+
+    static inline bool s_made = false;
 
     static std::vector<MadeFile> playable()
     {
@@ -247,10 +267,11 @@ TEST_F(Mp3FileTest, SeeksLandOnTheirFrame)
 // ordinary frames the file ends before it. A file cut short plays what it holds.
 TEST_F(Mp3FileTest, WhatCannotBeDecodedRightIsRefusedOrCut)
 {
-    make(sine("free2.wav", 44100, 2, 1.0) + " && twolame --quiet --freeformat -b 192 free2.wav free-layer2.mp3 && " +
-         sine("plain2.wav", 44100, 2, 1.0) + " && twolame --quiet -b 192 plain2.wav plain-layer2.mp3" +
-         " && cat plain-layer2.mp3 free-layer2.mp3 > then-free-layer2.mp3" +
-         " && head -c 20000 cbr.mp3 > cut.mp3");
+    ASSERT_TRUE(make(sine("free2.wav", 44100, 2, 1.0) +
+                     " && twolame --quiet --freeformat -b 192 free2.wav free-layer2.mp3 && " +
+                     sine("plain2.wav", 44100, 2, 1.0) + " && twolame --quiet -b 192 plain2.wav plain-layer2.mp3" +
+                     " && cat plain-layer2.mp3 free-layer2.mp3 > then-free-layer2.mp3" +
+                     " && head -c 20000 cbr.mp3 > cut.mp3"));
     EXPECT_EQ(media::AudioFileReader::open(pathOf("free-layer2.mp3")), nullptr);
     audio::OfflineOutput output(kOutputRate, kBuffer);
     media::MediaEngine engine(&output);
@@ -275,8 +296,9 @@ TEST_F(Mp3FileTest, WhatCannotBeDecodedRightIsRefusedOrCut)
 
 // Files from another suite, damaged ones among them: whatever opens reads exactly the frames its length
 // counts, so that the position at its end is its length.
-TEST_F(Mp3FileTest, CorpusFilesReadExactlyTheirLength)
+TEST(Mp3CorpusTest, FilesReadExactlyTheirLength)
 {
+    PIANO_NEED_CORPUS();
     int opened = 0;
     for (const auto& entry : std::filesystem::directory_iterator(kCorpus + "/mp3/taglib-tests-data")) {
         if (entry.path().extension() != ".mp3")
