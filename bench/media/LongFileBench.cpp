@@ -54,7 +54,7 @@ std::string hourLongMp3()
 {
     const auto path = std::filesystem::temp_directory_path() / "piano-bench-hour.mp3";
     std::error_code ec;
-    if (std::filesystem::file_size(path, ec) > 50'000'000)
+    if (const auto size = std::filesystem::file_size(path, ec); !ec && size > 50'000'000)
         return path.string();
     const std::string partial = path.string() + ".part";
     const std::string command = "sox -q -n -r 44100 -c 2 -b 16 -t wav - synth 3600 sine 440 sine 660 vol 0.5 2>/dev/null"
