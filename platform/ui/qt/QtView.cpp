@@ -179,8 +179,9 @@ bool QtView::eventFilter(QObject* watched, QEvent* event)
     const int virtualKey = virtualKeyFor(keyIn);
     const int modifiers = modifierState(key->modifiers().toInt());
     if (event->type() == QEvent::KeyPress) {
+        // A control's open pop-up list keeps its own Esc and Tab.
         const std::optional<ComponentRef> focused = refOf(widget);
-        if (focused && input::keyTaken(*focused, virtualKey, modifiers))
+        if (widget->window() == window && focused && input::keyTaken(*focused, virtualKey, modifiers))
             return true;
         window->keys().pressed(virtualKey, modifiers, key->timestamp(), key->isAutoRepeat());
     } else {
