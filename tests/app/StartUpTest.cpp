@@ -122,6 +122,7 @@ struct Existing {
     std::function<void(const fs::path& tune)> place;
     bool readOnlyFolder;
     bool heard;
+    bool needsRoot = false;   // to hand a file to another user
 };
 
 void PrintTo(const Existing& c, std::ostream* os) { *os << c.what; }
@@ -139,6 +140,8 @@ TEST_P(ExistingTune, PlaysOnlyTheUsersOwnRegularFile)
     const Existing& c = GetParam();
     // Root writes anywhere whatever the modes say: a file system mounted read-only stops it too.
     const bool root = geteuid() == 0;
+    if (c.needsRoot && !root)
+        PIANO_SKIP_WITHOUT("root, to hand a file to another user");
     if (root) {
         ASSERT_EQ(mount("tmpfs", m_tempDir.c_str(), "tmpfs", 0, "size=1m"), 0);
         m_mounted = true;
@@ -178,12 +181,10 @@ const Existing kExisting[] = {
     {"Fifo", [](const fs::path& tune) { ASSERT_EQ(mkfifo(tune.c_str(), 0600), 0); }, true, false},
     {"AnotherUsersTune",
      [](const fs::path& tune) {
-         if (geteuid() != 0)
-             GTEST_SKIP() << "handing a file to another user needs root";
          writeTune(tune);
          ASSERT_EQ(chown(tune.c_str(), 65534, 65534), 0);
      },
-     true, false},
+     true, false, true},
 };
 INSTANTIATE_TEST_SUITE_P(UnderTheName, ExistingTune, testing::ValuesIn(kExisting),
                          [](const testing::TestParamInfo<Existing>& info) { return info.param.what; });
