@@ -21,7 +21,7 @@ packages=(
   # the Debian package and its checks
   dpkg-dev file lintian desktop-file-utils appstream man-db
   # test peers
-  xvfb xdotool x11-utils imagemagick netpbm sox libclang-rt-14-dev procps openbox icewm
+  xvfb xdotool x11-utils x11-xserver-utils imagemagick netpbm sox libclang-rt-14-dev procps openbox icewm
   pulseaudio pulseaudio-utils
 )
 
