@@ -17,6 +17,12 @@ public:
     // gap of silence; an output that cannot wait renders anyway, and the source adds silence.
     virtual bool ready() noexcept { return true; }
 
+    // Audio thread, between render() calls: the last `frames` frames the source rendered will not be
+    // heard, because the output dropped what the sound server still held, so that a change (a pause, a
+    // seek, a volume) is heard at once. The source steps back over them as far as it can, so that what it
+    // renders next follows what was heard. A source that cannot step back keeps the default.
+    virtual void rewind(int /*frames*/) noexcept {}
+
     // Audio thread, after render(): true when this source will add nothing more until another thread
     // gives it new work (a note, a play command), and that thread then calls AudioOutput::wake().
     // An output whose every source is idle stops running its stream until it is woken. A source that

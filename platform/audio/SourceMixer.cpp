@@ -82,4 +82,14 @@ SourceMixer::Mixed SourceMixer::mix(float* out, int frames, Wait wait) noexcept
     return idle ? Mixed::Idle : Mixed::Sound;
 }
 
+void SourceMixer::rewind(int frames) noexcept
+{
+    m_mixCount.fetch_add(1);
+    for (auto& slot : m_slots) {
+        if (AudioSource* source = slot.load())
+            source->rewind(frames);
+    }
+    m_mixCount.fetch_add(1);
+}
+
 } // namespace audio

@@ -29,6 +29,10 @@ public:
     // This is real-time code: it never waits, allocates or throws, and runs in a RealTimeSection.
     Mixed mix(float* out, int frames, Wait wait = Wait::Never) noexcept;
 
+    // Audio thread. Every source steps back over the last `frames` frames it rendered (see
+    // AudioSource::rewind). Real-time code, as mix().
+    void rewind(int frames) noexcept;
+
 private:
     // A null slot is free. Slots are only written by the GUI thread; the audio thread only reads them.
     std::array<std::atomic<AudioSource*>, kMaxSources> m_slots{};

@@ -21,6 +21,14 @@ bool DeviceMixer::ready() noexcept
     return true;
 }
 
+void DeviceMixer::rewind(int frames) noexcept
+{
+    for (DevicePlayer* p : m_playing) {
+        if (p != nullptr)
+            p->rewind(frames);
+    }
+}
+
 void DeviceMixer::render(float* out, int frames) noexcept
 {
     applyCommands();

@@ -23,6 +23,11 @@ public:
     // have yet (see audio::AudioSource::ready).
     [[nodiscard]] virtual bool ready() noexcept { return true; }
 
+    // On the thread that renders: the last `frames` output frames rendered will not be heard (see
+    // audio::AudioSource::rewind). The player steps back over what it added to them, as far as it can, so
+    // that what it renders next follows what was heard: its position then says what was heard.
+    virtual void rewind(int64_t /*frames*/) noexcept {}
+
     // Fixed when the player is made; any thread.
     [[nodiscard]] virtual int64_t lengthMs() const = 0;
 
