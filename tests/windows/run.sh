@@ -132,5 +132,8 @@ for file in tone440.wav:waveaudio:440 tone660.mp3:MPEGvideo:660; do
     { echo "FAIL: $name (twice)" >&2; status=1; }
 done
 echo "windows sound: $((SECONDS - t)) s"
+if [ ! -f build/windows/tests/windows/windows_fluidsynth_test.exe ]; then
+  echo "NOT RUN: FluidSynth for Windows was not built (tools/build-windows.sh said why)" >&2
+fi
 tests/windows/exe/run.sh || status=1
 exit $status
