@@ -131,6 +131,17 @@ for file in tone440.wav:waveaudio:440 tone660.mp3:MPEGvideo:660; do
   play_and_check "$name" "$type" "$frequency" || play_and_check "$name" "$type" "$frequency" ||
     { echo "FAIL: $name (twice)" >&2; status=1; }
 done
+# The program's own output through Wine's audio engine: a tone played, idle (the stream stops) and
+# played again reaches the sink at its pitch and level, with the idle stretch silent.
+parec --latency-msec=200 -d t.monitor --format=s16le --rate=48000 --channels=1 --raw "$work/wasapi.raw" &
+recorder=$!
+sleep 0.5
+$wine64 build/windows/tests/windows/wasapi_play.exe 440 2000 1500 1000 2>/dev/null | tr -d '\r' ||
+  { echo "FAIL: wasapi_play" >&2; status=1; }
+sleep 0.5
+kill -INT "$recorder"
+wait "$recorder" || true
+python3 tests/windows/check_tone.py "$work/wasapi.raw" 48000 440 "WASAPI tone" -9 || status=1
 echo "windows sound: $((SECONDS - t)) s"
 if [ ! -f build/windows/tests/windows/windows_fluidsynth_test.exe ]; then
   echo "NOT RUN: FluidSynth for Windows was not built (tools/build-windows.sh said why)" >&2

@@ -35,7 +35,7 @@ pass() { echo "ok   $*"; }
 # One self-contained program: it imports only the system's own libraries, and none lies beside it.
 imports=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort | tr '\n' ' ')
 unexpected=$(for dll in $imports; do
-  case $dll in comctl32.dll|comdlg32.dll|gdi32.dll|kernel32.dll|msvcrt.dll|user32.dll|uxtheme.dll|winmm.dll) ;;
+  case $dll in avrt.dll|comctl32.dll|comdlg32.dll|gdi32.dll|kernel32.dll|msvcrt.dll|ole32.dll|user32.dll|uxtheme.dll|winmm.dll) ;;
   *) echo "$dll" ;; esac
 done)
 [ -z "$unexpected" ] && pass "imports only system libraries: $imports" || fail "imports $unexpected"
