@@ -41,8 +41,9 @@ done)
 [ -z "$unexpected" ] && pass "imports only system libraries: $imports" || fail "imports $unexpected"
 ls "$(dirname "$exe")"/*.dll >/dev/null 2>&1 && fail "a DLL lies beside piano.exe" || pass "no DLL beside piano.exe ($(stat -c %s "$exe") bytes)"
 
-# A screen of our own.
-Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$work/display" 2>/dev/null &
+# A screen of our own, large enough for the window at 1.5 times its size.
+screen_w=1600 screen_h=1200
+Xvfb -displayfd 5 -screen 0 ${screen_w}x${screen_h}x24 -nolisten tcp 5>"$work/display" 2>/dev/null &
 xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=:$(cat "$work/display")
@@ -158,7 +159,7 @@ caption=$(xprop -id "$id" _NET_WM_NAME | sed 's/.*= "\(.*\)"/\1/')
 [ "$caption" = "电脑钢琴" ] && pass "caption $caption" || fail "caption '$caption'"
 eval "$(xdotool getwindowgeometry --shell "$id")"
 [ "$WIDTH x $HEIGHT" = "696 x 696" ] && pass "outer size $WIDTH x $HEIGHT" || fail "outer size $WIDTH x $HEIGHT"
-[ "$X,$Y" = "$(( (1024 - 696) / 2 )),$(( (768 - 696) / 2 ))" ] && pass "centred at $X,$Y" || fail "placed at $X,$Y"
+[ "$X,$Y" = "$(( (screen_w - 696) / 2 )),$(( (screen_h - 696) / 2 ))" ] && pass "centred at $X,$Y" || fail "placed at $X,$Y"
 
 # The pointer rests over the window, so that the keyboard's events go to it.
 xdotool mousemove $((X + 400)) $((Y + 300))
@@ -350,6 +351,44 @@ for _ in 1 2 3; do
   escape_and_wait
 done
 echo "     window shown after ${times[*]} ms (warm starts); resident memory $rss"
+
+# At 144 DPI (a display at 150 %, as Windows' LogPixels, which Wine reads when it starts): the window
+# is 1.5 times as large, its background and keys lie where 1.5 times their places says, and so do the
+# texts of the keys, of the notation and of the load buttons, compared with the shot at 96 DPI; a
+# release on the slider 120 pixels in is its middle, 80 in form units.
+X96=$X Y96=$Y
+$wine64 reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1
+WINEPREFIX=$WINEPREFIX wineserver -k 2>/dev/null || true
+wineserver -w 2>/dev/null || true
+wineserver -p
+WINEDEBUG=-all,+mci start_piano
+eval "$(xdotool getwindowgeometry --shell "$id")"
+[ "$WIDTH x $HEIGHT" = "1044 x 1044" ] && pass "at 144 DPI: outer size $WIDTH x $HEIGHT" || fail "at 144 DPI: outer size $WIDTH x $HEIGHT"
+[ "$X,$Y" = "$(( (screen_w - 1044) / 2 )),$(( (screen_h - 1044) / 2 ))" ] && pass "at 144 DPI: centred at $X,$Y" \
+  || fail "at 144 DPI: placed at $X,$Y"
+xdotool mousemove $((X + 600)) $((Y + 450))
+settle_and_shoot "$work/start144.ppm"
+if python3 "$here/check_window.py" "$work/start144.ppm" "$X" "$Y" start 1.5 >"$work/start144.txt" 2>&1; then
+  pass "at 144 DPI: background and the 36 keys at 1.5 times their places ($(grep -c '^ok' "$work/start144.txt") points)"
+else
+  cat "$work/start144.txt"
+  fail "at 144 DPI: window at start"
+fi
+if python3 "$here/check_window.py" "$work/start144.ppm" "$X" "$Y" texts "$work/start.ppm" "$X96" "$Y96" 1.5 \
+    >"$work/texts144.txt" 2>&1; then
+  pass "at 144 DPI: the texts at 1.5 times their places ($(grep -c '^ok' "$work/texts144.txt") texts)"
+else
+  cat "$work/texts144.txt"
+  fail "at 144 DPI: texts"
+fi
+origin=$(sed -n 's/^client area at \([0-9]*\),\([0-9]*\) .*/\1 \2/p' "$work/start144.txt")
+read -r ox oy <<<"$origin"
+xdotool mousemove $((X + ox + 12 + 120)) $((Y + oy + 876 + 24)) click 1
+sleep 0.5
+grep -q "mciSendStringW (L\"setaudio [0-9a-f]* left volume to 500\"" "$work/piano.log" &&
+  pass "at 144 DPI: a release 120 pixels into the slider sends volume 500" ||
+  fail "at 144 DPI: no 'setaudio <alias> left volume to 500' after a release 120 pixels into the slider"
+escape_and_wait
 echo "windows exe: $SECONDS s"
 
 exit $status
