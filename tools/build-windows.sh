@@ -34,6 +34,8 @@ packages=(
   # tests under Wine: mp3 through GStreamer, sound into a private PulseAudio null sink, files made with
   # sox and lame, a zh_CN locale for Wine's code page 936
   wine wine64 gstreamer1.0-plugins-good pulseaudio pulseaudio-utils sox lame locales
+  # the installer and the portable zip (tools/package-windows.sh), with the General MIDI SoundFont
+  nsis zip fluid-soundfont-gm
 )
 need=()
 for p in "${packages[@]}"; do

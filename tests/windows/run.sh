@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Windows program and runs its tests under Wine: the cross-built tests through ctest with
-# wine64 as its emulator, then the sound of the MCI service recorded from a private PulseAudio server.
+# wine64 as its emulator, then the sound of the MCI service and of the program's own output recorded
+# from a private PulseAudio server, the real piano.exe (tests/windows/exe/run.sh), and the installer
+# (tests/windows/installer_test.sh).
 # Everything it starts (Wine prefix, wineserver, PulseAudio) is private to this run and goes with it.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -147,4 +149,13 @@ if [ ! -f build/windows/tests/windows/windows_fluidsynth_test.exe ]; then
   echo "NOT RUN: FluidSynth for Windows was not built (tools/build-windows.sh said why)" >&2
 fi
 tests/windows/exe/run.sh || status=1
+# The installer and the portable zip, made and then installed into a fresh prefix and uninstalled.
+t=$SECONDS
+if tools/package-windows.sh; then
+  tests/windows/installer_test.sh || status=1
+else
+  echo "FAIL: tools/package-windows.sh" >&2
+  status=1
+fi
+echo "windows installer: $((SECONDS - t)) s"
 exit $status
