@@ -111,27 +111,38 @@ ctest --preset windows || status=1
 echo "windows tests: $((SECONDS - t)) s"
 
 # The sound itself: each file played for 2 s, paused for 1.5 s, resumed for 1 s, recorded from the
-# null sink's monitor and checked for level, pitch and the silence of the pause.
+# null sink's monitor and checked for level, pitch and the silence of the pause. Each file is played
+# once; when its check fails, the test says what it met: the player crashed inside Wine, an MCI command
+# failed (ours to mend), or MCI said the file was playing while nothing reached the sound server (the
+# sound was lost below MCI, in Wine's multimedia library and its PulseAudio driver).
 t=$SECONDS
-# Wine's own sound stack has been seen to crash a player once in many runs (a segmentation fault in a
-# run whose recording was right): a file gets a second try, and fails only when both fail.
 play_and_check() {
-  local name=$1 type=$2 frequency=$3 raw=$work/${1%.*}.raw ok=0
+  local name=$1 type=$2 frequency=$3 raw=$work/${1%.*}.raw code=0
   parec --latency-msec=200 -d t.monitor --format=s16le --rate=48000 --channels=1 --raw "$raw" &
   recorder=$!
   sleep 0.5
-  $wine64 build/windows/tests/windows/mci_play.exe "$type" "$(winpath "$media/$name")" 2000 1500 1000 ||
-    { echo "mci_play $name failed" >&2; ok=1; }
+  $wine64 build/windows/tests/windows/mci_play.exe "$type" "$(winpath "$media/$name")" 2000 1500 1000 \
+    >"$work/mci_play.out" 2>"$work/mci_play.err" || code=$?
   sleep 0.5
   kill -INT "$recorder"
   wait "$recorder" || true
-  python3 tests/windows/check_tone.py "$raw" 48000 "$frequency" "$name" -9 || ok=1
-  return $ok
+  tr -d '\r' <"$work/mci_play.out"
+  python3 tests/windows/check_tone.py "$raw" 48000 "$frequency" "$name" -9 && [ $code = 0 ] && return 0
+  if grep -q "Unhandled" "$work/mci_play.err"; then
+    echo "FAIL: $name: Wine crashed the player: $(grep -m1 Unhandled "$work/mci_play.err")" >&2
+  elif [ $code != 0 ]; then
+    echo "FAIL: $name: an MCI command failed (exit code $code): $(tr -d '\r' <"$work/mci_play.err" | head -3)" >&2
+  elif grep -q "^mode playing" "$work/mci_play.out"; then
+    echo "FAIL: $name: every MCI command succeeded and MCI said '$(tr -d '\r' <"$work/mci_play.out")', yet the" \
+      "recording is not the tone: the sound was lost below MCI, in Wine's sound path" >&2
+  else
+    echo "FAIL: $name: MCI did not say it was playing: '$(tr -d '\r' <"$work/mci_play.out")'" >&2
+  fi
+  return 1
 }
 for file in tone440.wav:waveaudio:440 tone660.mp3:MPEGvideo:660; do
   IFS=: read -r name type frequency <<<"$file"
-  play_and_check "$name" "$type" "$frequency" || play_and_check "$name" "$type" "$frequency" ||
-    { echo "FAIL: $name (twice)" >&2; status=1; }
+  play_and_check "$name" "$type" "$frequency" || status=1
 done
 # The program's own output through Wine's audio engine: a tone played, idle (the stream stops) and
 # played again reaches the sink at its pitch and level, with the idle stretch silent.

@@ -243,10 +243,21 @@ xdotool mousemove $((X + 3 + 104)) $((Y + 22 + 640)) click 1
 sleep 0.5
 kill -INT "$recorder"
 wait "$recorder" || true
+# When the recording is not the tone, Wine's trace of MCI tells whether the program's commands failed
+# (ours) or MCI played the file while nothing reached the sound server (lost below MCI, in Wine).
+said_mci() {
+  local said
+  said=$(python3 "$here/mci_trace.py" "$work/piano.log")
+  case $said in
+    "play answered 0; position reached 0 ms") echo "MCI accepted the play command but its position never moved ($said)" ;;
+    "play answered 0;"*) echo "MCI played it ($said) and nothing like it reached the sound server: lost below MCI, in Wine's sound path" ;;
+    *) echo "the program's command did not play it ($said)" ;;
+  esac
+}
 if python3 "$here/../check_tone.py" "$work/tone.raw" 48000 440 wav; then
   pass "accompaniment: a loaded wav sounds, 〓 pauses and resumes it"
 else
-  fail "accompaniment sound"
+  fail "accompaniment sound of the wav: $(said_mci)"
 fi
 # While it played, the progress timer put the stored title (GBK, decoded through code page 936) into
 # the caption; ■ stopped the timer, so the caption stays.
@@ -292,7 +303,7 @@ wait "$recorder" || true
 if python3 "$here/../check_tone.py" "$work/tone660.raw" 48000 660 mp3; then
   pass "accompaniment: a loaded mp3 sounds, 〓 pauses and resumes it"
 else
-  fail "accompaniment mp3 sound"
+  fail "accompaniment sound of the mp3: $(said_mci)"
 fi
 if grew; then
   pass "the progress bar's fill grows while the mp3 plays: $widths pixels"
