@@ -326,8 +326,6 @@ bool WasapiOutput::openStream()
     }
     m_stream->started = true;
     m_paused.store(false);
-    m_queuedAfterWrite = targetFrames();
-    m_lastWriteTicks = performanceCounter();
     publishLatency();
     return true;
 }
@@ -370,26 +368,32 @@ bool WasapiOutput::write(unsigned frames)
     return true;
 }
 
-// One period has gone to the engine: count an underrun if the queue ran dry before this wake, top the
-// queue up to the target, and stop once all that is queued is the silence of idle sources.
+// True when more time passed between `from` and `to` than `queued` frames and the period that the
+// engine takes at once last: the engine ran dry in between and played silence.
+bool WasapiOutput::ranDry(long long from, long long to, long long queued) const
+{
+    const double elapsed = static_cast<double>(to - from) / static_cast<double>(m_ticksPerSecond);
+    return elapsed > static_cast<double>(queued + m_periodFrames.load()) / m_sampleRate.load();
+}
+
+void WasapiOutput::underrun()
+{
+    m_underruns.fetch_add(1);
+    if (m_controller && m_controller->underrun())
+        m_logPending = true;
+}
+
+// One period has gone to the engine: count an underrun if the queue ran dry before this wake or while
+// the sources rendered, top the queue up to the target, and stop once all that is queued is the
+// silence of idle sources.
 bool WasapiOutput::service()
 {
     UINT32 padding = 0;
     if (FAILED(m_stream->client->GetCurrentPadding(&padding)))
         return false;
     const long long now = performanceCounter();
-    const int rate = m_sampleRate.load();
-    if (m_lastWriteTicks != 0 && padding == 0) {
-        // What was queued at the last write, and the period the engine takes at once, lasted this long;
-        // a wake later than that found the engine playing silence.
-        const double elapsed = static_cast<double>(now - m_lastWriteTicks) / static_cast<double>(m_ticksPerSecond);
-        const double lasted = static_cast<double>(m_queuedAfterWrite + m_periodFrames.load()) / rate;
-        if (elapsed > lasted) {
-            m_underruns.fetch_add(1);
-            if (m_controller && m_controller->underrun())
-                m_logPending = true;
-        }
-    }
+    if (m_lastWriteTicks != 0 && padding == 0 && ranDry(m_lastWriteTicks, now, m_queuedAfterWrite))
+        underrun();
     // A queue that has outgrown the low-latency stream's small buffer needs an ordinary stream.
     if (m_controller && m_lowLatencyClient.load() &&
         m_controller->bufferFrames() > static_cast<int>(m_stream->bufferFrames)) {
@@ -400,8 +404,11 @@ bool WasapiOutput::service()
     if (static_cast<int>(padding) < target) {
         if (!write(static_cast<unsigned>(target - static_cast<int>(padding))))
             return false;
+        const long long written = performanceCounter();
+        if (ranDry(now, written, padding))
+            underrun();
         m_queuedAfterWrite = target;
-        m_lastWriteTicks = now;
+        m_lastWriteTicks = written;
     }
     if (m_logPending)
         publishLatency();
@@ -420,6 +427,8 @@ void WasapiOutput::pause()
     m_paused.store(true);
 }
 
+// The engine's first period after a start comes when its clock has started, which no clock here sees:
+// the first wake after it is not measured for an underrun (m_lastWriteTicks stays 0 until then).
 bool WasapiOutput::resume()
 {
     m_paused.store(false);
@@ -428,8 +437,6 @@ bool WasapiOutput::resume()
     if (!write(static_cast<unsigned>(target)) || FAILED(m_stream->client->Start()))
         return false;
     m_stream->started = true;
-    m_queuedAfterWrite = target;
-    m_lastWriteTicks = performanceCounter();
     return true;
 }
 

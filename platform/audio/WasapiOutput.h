@@ -6,8 +6,9 @@
 // The keyboard's stream asks for the engine's smallest period (IAudioClient3, where the system has it)
 // and keeps only as much sound queued as its LatencyController allows: the device buffer is larger, so
 // the controller moves the latency without opening the stream again. The engine reports no underruns,
-// so the stream counts one when it wakes later than what it had queued lasted. While every source is
-// idle the stream is stopped and its thread waits on the wake event alone, taking no CPU.
+// so the stream counts one when it wakes, or its sources finish rendering, later than what it had
+// queued lasted. While every source is idle the stream is stopped and its thread waits on the wake
+// event alone, taking no CPU.
 //
 // Threads: the GUI thread adds and removes sources (SourceMixer) and wakes the stream (an atomic flag
 // and an event); it never takes a lock that the stream's thread holds. Everything that talks to the
@@ -74,6 +75,8 @@ private:
     bool openStream();
     void closeStream();
     bool service();
+    bool ranDry(long long fromTicks, long long toTicks, long long queuedFrames) const;
+    void underrun();
     bool write(unsigned frames);
     void pause();
     bool resume();
@@ -88,7 +91,7 @@ private:
     std::unique_ptr<Stream> m_stream;
     std::optional<LatencyController> m_controller; // keyboard only
     long long m_idleFrames = 0;
-    long long m_lastWriteTicks = 0; // performance counter at the last write; 0 before the first
+    long long m_lastWriteTicks = 0; // performance counter when the last write ended; 0 before the first
     long long m_queuedAfterWrite = 0;
     long long m_ticksPerSecond = 1;
     bool m_logPending = false;
