@@ -16,9 +16,10 @@ stage=$out/package/diannao-gangqin-$version
 rm -rf "$out/package"
 mkdir -p "$stage/licences"
 cp "$out/piano.exe" "$stage/"
-soundfont=/usr/share/sounds/sf2/FluidR3_GM.sf2
-[ -f "$soundfont" ] || { echo "no $soundfont: install fluid-soundfont-gm" >&2; exit 1; }
-cp "$soundfont" "$stage/"
+# The build puts the SoundFont beside the program as a link to Debian's file: the file itself goes in.
+soundfont=$out/FluidR3_GM.sf2
+[ -f "$soundfont" ] || { echo "no $soundfont beside piano.exe (fluid-soundfont-gm installed?)" >&2; exit 1; }
+cp -L "$soundfont" "$stage/"
 
 # The licences: the SoundFont's, the program's own, and those of the libraries linked into piano.exe
 # (from the Debian sources it was built from, and from the cross toolchain's packages).

@@ -112,7 +112,7 @@ void write(const std::filesystem::path& path, const std::vector<std::uint8_t>& b
 
 TEST(FluidSynthOnWindows, GeneralMidiFontSoundsItsNotesAtTheirPitch)
 {
-    // The font that the Windows build ships (tests/windows/run.sh names it), else Debian's under Wine's Z:.
+    // The font beside piano.exe (tests/windows/run.sh names it), else Debian's under Wine's Z:.
     const char* named = std::getenv("PIANO_SOUNDFONT");
     const std::string font = named ? named : "Z:\\usr\\share\\sounds\\sf2\\FluidR3_GM.sf2";
     Synth synth;

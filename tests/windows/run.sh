@@ -105,6 +105,9 @@ export PIANO_MIDI_RECORD
 PIANO_MIDI_RECORD=$(winpath "$work/midi-record.txt")
 export PIANO_MEDIA_DIR
 PIANO_MEDIA_DIR=$(winpath "$media")
+# The SoundFont beside piano.exe, which FluidSynth's test loads.
+export PIANO_SOUNDFONT
+PIANO_SOUNDFONT=$(winpath "$PWD/build/windows/FluidR3_GM.sf2")
 status=0
 t=$SECONDS
 ctest --preset windows || status=1
