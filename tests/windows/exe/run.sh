@@ -2,9 +2,10 @@
 # The real piano.exe under Xvfb and Wine, driven from here as a user would: its window (caption, size,
 # place, background, the 36 keys), a held key's look, Esc ending it with 0, the temp tune in Wine's
 # temp folder; with the recording MIDI driver, the bytes that a key and an instrument choice send;
-# through MCI, the accompaniment's sound (wav and mp3), its progress bar and the volume slider.
-# Builds nothing: tests/windows/run.sh has built piano.exe, the driver and window_texts.exe. Everything
-# it starts (Xvfb, its own Wine prefix and wineserver) is private to the run and goes with it.
+# through MCI, the accompaniment's sound (wav and mp3), its progress bar and the volume slider; at
+# 144 DPI, the window, keys and texts at 1.5 times their size and place. Builds nothing:
+# tests/windows/run.sh has built piano.exe, the driver and window_texts.exe. Everything it starts (Xvfb,
+# its own Wine prefix and wineserver) is private to the run and goes with it.
 set -euo pipefail
 cd "$(dirname "$0")/../../.."
 root=$PWD
