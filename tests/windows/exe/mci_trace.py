@@ -3,7 +3,8 @@
 whether its play command succeeded and how far its position moved. For telling a silent recording of
 a device that MCI says played (the sound lost below MCI) from one whose command failed.
 
-Usage: mci_trace.py LOG   prints "play answered 0; position reached 1667 ms" (or what it found)
+Usage: mci_trace.py LOG   prints "play answered 0; position asked 3 times, reached 1667 ms" (or what it
+found)
 """
 import re
 import sys
@@ -30,7 +31,7 @@ def main():
     alias = command.split()[1]
     positions = [int(reply) for cmd, c, reply in answers
                  if cmd == f"status {alias} position" and c == 0 and reply.isdigit()]
-    print(f"play answered {code}; position reached {max(positions, default=0)} ms")
+    print(f"play answered {code}; position asked {len(positions)} times, reached {max(positions, default=0)} ms")
 
 
 if __name__ == "__main__":

@@ -229,13 +229,28 @@ for file in score.bmp:255,0,0:0,0,255 score.jpg:0,160,0:255,255,0 score.gif:255,
   fi
 done
 
+# The load button shows the name of the file it loaded, or that a file could not be loaded: read from
+# the button itself by a program in the same Wine session, by the button's place in the window.
+button_caption() {
+  WINEDEBUG=-all $wine64 "$root/build/windows/tests/windows/exe/window_texts.exe" | tr -d '\r' | sed -n 's/^8,528 //p'
+}
+# A loaded file has started once the load button shows its name: on a busy machine that comes a while
+# after the dialog has gone, and the pause is timed from there.
+until_loaded() {
+  for _ in $(seq 20); do
+    [ "$(button_caption)" = "$1" ] && return 0
+    sleep 0.25
+  done
+  fail "the load button never showed $1"
+}
+
 # An accompaniment through MCI: loading a wav starts it, 〓 pauses and resumes it; what reaches the
 # sound server's null sink holds the tone at its level and pitch, with the pause silent.
 sox -n -r 44100 -c 2 -b 16 "$work/tone440.wav" synth 3 sine 440 gain -6
 parec --latency-msec=200 -d t.monitor --format=s16le --rate=48000 --channels=1 --raw "$work/tone.raw" &
 recorder=$!
 sleep 0.5
-choose_file 88 540 "$work/tone440.wav" && sleep 1.5
+choose_file 88 540 "$work/tone440.wav" && until_loaded tone440.wav && sleep 1.5
 xdotool mousemove $((X + 3 + 64)) $((Y + 22 + 640)) click 1
 sleep 1.5
 xdotool click 1
@@ -250,7 +265,8 @@ said_mci() {
   local said
   said=$(python3 "$here/mci_trace.py" "$work/piano.log")
   case $said in
-    "play answered 0; position reached 0 ms") echo "MCI accepted the play command but its position never moved ($said)" ;;
+    "play answered 0; position asked 0 times"*) echo "MCI accepted the play command; the program's progress timer never asked its position ($said)" ;;
+    "play answered 0;"*" reached 0 ms") echo "MCI accepted the play command but its position never moved ($said)" ;;
     "play answered 0;"*) echo "MCI played it ($said) and nothing like it reached the sound server: lost below MCI, in Wine's sound path" ;;
     *) echo "the program's command did not play it ($said)" ;;
   esac
@@ -265,11 +281,7 @@ fi
 # xprop shows a backslash doubled.
 caption() { xprop -id "$id" _NET_WM_NAME | sed 's/.*= "\(.*\)"/\1/; s/\\\\/\\/g'; }
 [ "$(caption)" = "电脑钢琴 - 用键盘弹奏" ] && pass "caption while playing: $(caption)" || fail "caption while playing '$(caption)'"
-# The load button shows the name of the file it loaded, or that a file could not be loaded: read from
-# the button itself by a program in the same Wine session, by the button's place in the window.
-button_caption() {
-  WINEDEBUG=-all $wine64 "$root/build/windows/tests/windows/exe/window_texts.exe" | tr -d '\r' | sed -n 's/^8,528 //p'
-}
+# The load button shows the name of the file it loaded, as read above.
 [ "$(button_caption)" = tone440.wav ] && pass "load button shows: $(button_caption)" || fail "load button shows '$(button_caption)'"
 
 # An mp3, through MCI's MPEG device, sounds at its level and pitch too. While it plays, the progress
