@@ -118,12 +118,24 @@ echo "windows tests: $((SECONDS - t)) s"
 # once; when its check fails, the test says what it met: the player crashed inside Wine, an MCI command
 # failed (ours to mend), or MCI said the file was playing while nothing reached the sound server (the
 # sound was lost below MCI, in Wine's multimedia library and its PulseAudio driver).
+# Starts recording the null sink's monitor into $1 (its pid in $recorder) and returns once the server
+# has the recording stream: parec can take a second to connect on a busy machine, and a recording that
+# starts late misses the beginning of what it is to hear.
+start_recording() {
+  local before
+  before=$(pactl list short source-outputs 2>/dev/null | wc -l)
+  parec --latency-msec=200 -d t.monitor --format=s16le --rate=48000 --channels=1 --raw "$1" &
+  recorder=$!
+  for _ in $(seq 100); do
+    [ "$(pactl list short source-outputs 2>/dev/null | wc -l)" -gt "$before" ] && break
+    sleep 0.05
+  done
+  sleep 0.2
+}
 t=$SECONDS
 play_and_check() {
   local name=$1 type=$2 frequency=$3 raw=$work/${1%.*}.raw code=0
-  parec --latency-msec=200 -d t.monitor --format=s16le --rate=48000 --channels=1 --raw "$raw" &
-  recorder=$!
-  sleep 0.5
+  start_recording "$raw"
   $wine64 build/windows/tests/windows/mci_play.exe "$type" "$(winpath "$media/$name")" 2000 1500 1000 \
     >"$work/mci_play.out" 2>"$work/mci_play.err" || code=$?
   sleep 0.5
@@ -149,9 +161,7 @@ for file in tone440.wav:waveaudio:440 tone660.mp3:MPEGvideo:660; do
 done
 # The program's own output through Wine's audio engine: a tone played, idle (the stream stops) and
 # played again reaches the sink at its pitch and level, with the idle stretch silent.
-parec --latency-msec=200 -d t.monitor --format=s16le --rate=48000 --channels=1 --raw "$work/wasapi.raw" &
-recorder=$!
-sleep 0.5
+start_recording "$work/wasapi.raw"
 $wine64 build/windows/tests/windows/wasapi_play.exe 440 2000 1500 1000 2>/dev/null | tr -d '\r' ||
   { echo "FAIL: wasapi_play" >&2; status=1; }
 sleep 0.5

@@ -85,6 +85,21 @@ midi=$work/midi.txt
 tune=$(ls -d "$WINEPREFIX"/drive_c/users/*/Temp)/苍海一声笑.mid
 rm -f "$tune"
 
+# Starts recording the null sink's monitor into $1 (its pid in $recorder) and returns once the server
+# has the recording stream: parec can take a second to connect on a busy machine, and a recording that
+# starts late misses the beginning of what it is to hear.
+start_recording() {
+  local before
+  before=$(pactl list short source-outputs 2>/dev/null | wc -l)
+  parec --latency-msec=200 -d t.monitor --format=s16le --rate=48000 --channels=1 --raw "$1" &
+  recorder=$!
+  for _ in $(seq 100); do
+    [ "$(pactl list short source-outputs 2>/dev/null | wc -l)" -gt "$before" ] && break
+    sleep 0.05
+  done
+  sleep 0.2
+}
+
 # Starts piano.exe and waits for its window to show; its X id goes into $id.
 start_piano() {
   local started=$(date +%s%N)
@@ -247,9 +262,7 @@ until_loaded() {
 # An accompaniment through MCI: loading a wav starts it, 〓 pauses and resumes it; what reaches the
 # sound server's null sink holds the tone at its level and pitch, with the pause silent.
 sox -n -r 44100 -c 2 -b 16 "$work/tone440.wav" synth 3 sine 440 gain -6
-parec --latency-msec=200 -d t.monitor --format=s16le --rate=48000 --channels=1 --raw "$work/tone.raw" &
-recorder=$!
-sleep 0.5
+start_recording "$work/tone.raw"
 choose_file 88 540 "$work/tone440.wav" && until_loaded tone440.wav && sleep 1.5
 xdotool mousemove $((X + 3 + 64)) $((Y + 22 + 640)) click 1
 sleep 1.5
@@ -290,9 +303,7 @@ caption() { xprop -id "$id" _NET_WM_NAME | sed 's/.*= "\(.*\)"/\1/; s/\\\\/\\/g'
 # 6 s). The tone lasts long enough to outlast the shots, the pause and the resumed second.
 sox -n -r 44100 -c 2 -b 16 "$work/tone660.wav" synth 8 sine 660 gain -6
 lame --quiet -b 192 "$work/tone660.wav" "$work/tone660.mp3"
-parec --latency-msec=200 -d t.monitor --format=s16le --rate=48000 --channels=1 --raw "$work/tone660.raw" &
-recorder=$!
-sleep 0.5
+start_recording "$work/tone660.raw"
 choose_file 88 540 "$work/tone660.mp3"
 grew() {
   awk '{ for (i = 1; i <= NF; i++) if (i == 1 || $i < low) { low = $i; grew = 0 } else if ($i > low) grew = 1 }
