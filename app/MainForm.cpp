@@ -81,7 +81,7 @@ ui::WindowDesc mainForm()
     w.onCreated = onMainWindowCreated;
     w.onKeyDown = keyboard::onKeyDown;
     w.onKeyUp = keyboard::onKeyUp;
-    w.onFocusLost = keyboard::onKeyFocusLost;
+    w.onDeactivated = keyboard::onWindowDeactivated;
     w.onDestroyed = onMainWindowDestroyed;
 
     auto& c = w.controls;

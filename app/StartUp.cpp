@@ -7,6 +7,7 @@
 #include "keyboard/KeyArrays.h"
 #include "keyboard/KeyboardBuilder.h"
 #include "keyboard/MidiPlay.h"
+#include "platform/files/OwnRegularFile.h"
 #include "platform/files/ReplaceFile.h"
 #include "platform/ui/Ui.h"
 #include "resources/Resources.h"
@@ -29,9 +30,11 @@ void onMainWindowCreated()
     keyboard::buildKeyboard();
     // The slider's position is handed over as if the mouse had been released there.
     accompaniment::onVolumeSliderReleased(ui::readInt(滑块条1, ui::slider::Position), 0, 0);
-    // Whatever else stands under the name (another user's file or link, or a tune from an earlier run
-    // that this start could not replace) is not opened: the player then has nothing and ▲ stays silent.
-    if (tuneWritten)
+    // When this start could not write the tune (a read-only folder, a full disk), what stands under the
+    // name is opened only when it is the user's own regular file, such as the tune an earlier start
+    // wrote; another user's file, a link, a FIFO or a device is not: the player then has nothing and
+    // ▲ stays silent.
+    if (tuneWritten || files::isOwnRegularFile(tempTunePath()))
         accompaniment::openDefaultAccompaniment(tempTunePath());
     ui::enableVisualStyle(1);
 }

@@ -21,7 +21,7 @@ struct Search {
 };
 
 std::vector<Search*> searches;
-// Counts onKeyFocusLost calls: a search that sees it change has lost its key-up to another window.
+// Counts onWindowDeactivated calls: a search that sees it change has lost its key-up to another window.
 unsigned releaseCount = 0;
 
 void search(std::string_view keyText, int wantedState, unsigned startedAt)
@@ -76,7 +76,7 @@ void handleKey(std::string_view keyText, int wantedState)
     searches.pop_back();
 }
 
-void onKeyFocusLost()
+void onWindowDeactivated()
 {
     ++releaseCount;
     for (Search* running : searches)

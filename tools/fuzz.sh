@@ -12,8 +12,8 @@ shift
 case $minutes in (*[!0-9]*|0) echo "MINUTES must be a whole number above 0" >&2; exit 2 ;; esac
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] ||
-  targets=(fuzz_audio_file fuzz_picture fuzz_midi_song fuzz_media_command accompaniment_unpack_fuzz text_gbk_fuzz
-    fuzz_soundfont_index)
+  targets=(fuzz_audio_file fuzz_audio_reader fuzz_picture fuzz_midi_song fuzz_media_command accompaniment_unpack_fuzz
+    text_gbk_fuzz fuzz_soundfont_index)
 
 nice tools/build.sh asan "${targets[@]}" >/dev/null
 export ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1
@@ -26,6 +26,7 @@ for t in "${targets[@]}"; do
   binary=$(find build/asan/fuzz -type f -name "$t" -perm -u+x | head -1)
   area=$(basename "$(dirname "$binary")")
   seeds=fuzz/$area/corpus/$t
+  [ "$t" = fuzz_audio_reader ] && seeds=fuzz/$area/corpus/fuzz_audio_file # the same inputs, read without the engine
   work=build/asan/fuzz/$area/$t-corpus
   artifacts=build/asan/fuzz-crashes/$t
   mkdir -p "$work" "$artifacts"

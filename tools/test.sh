@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets everything up and runs every test: the optimised build (with the sound-server tests), then the
-# sanitizer build with the fuzz targets' smoke runs, a minute of play on the real program, the sound
-# engine's tests under ThreadSanitizer, the Windows build's tests under Wine, then the Debian package's
-# install test.
+# sanitizer build with the fuzz targets' smoke runs, a soak of the real program (a session's cycle played
+# four times, memory back to its level after each), the sound engine's tests under ThreadSanitizer, the
+# Windows build's tests under Wine, then the Debian package's install test. After each ctest run the
+# skipped tests are listed; on a CI machine (CI=true) a skip that tests/README.md does not allow fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
@@ -13,20 +14,27 @@ if ! pgrep -x jackd >/dev/null 2>&1 && ! pgrep -x jackdbus >/dev/null 2>&1; then
   rm -rf /dev/shm/jack-shm-registry /dev/shm/jack-[0-9]* /dev/shm/jack_sem.* /dev/shm/jack_db-* 2>/dev/null || true
 fi
 status=0
+# One ctest run of a preset, its skips checked.
+run_ctest() {
+  local junit=$PWD/build/$1/junit.xml
+  rm -f "$junit"
+  ctest --preset "$1" --output-junit "$junit" || status=1
+  tools/check-skips.py "$junit" || status=1
+}
 for preset in default asan; do
   echo "=== $preset build ==="
   tools/build.sh "$preset"
   echo "=== $preset tests ==="
-  ctest --preset "$preset" || status=1
+  run_ctest "$preset"
 done
-echo "=== a minute of play on the real program ==="
-bench/soak/soak.sh 60 build/default/app/piano || { rc=$?; [ $rc = 77 ] || status=1; }
+echo "=== a session's cycle played four times on the real program ==="
+bench/soak/soak.sh --cycles 4 build/default/app/piano || { rc=$?; [ $rc = 77 ] || status=1; }
 # Only what runs threads around the audio callback: the audio, MIDI and media engine tests (the preset
 # selects them by label).
 echo "=== tsan build ==="
 tools/build.sh tsan tests_audio tests_media tests_midi
 echo "=== tsan tests ==="
-ctest --preset tsan || status=1
+run_ctest tsan
 echo "=== windows build and tests under Wine ==="
 tests/windows/run.sh || status=1
 # The Debian package: built, checked by lintian, installed with apt, started from its menu entry, purged.

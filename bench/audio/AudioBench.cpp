@@ -36,7 +36,7 @@ void mixBlock(benchmark::State& state)
     audio::OfflineOutput output(48000, frames);
     std::vector<ConstantSource> all(static_cast<std::size_t>(sources));
     for (ConstantSource& source : all)
-        output.addSource(&source);
+        (void)output.addSource(&source);
     std::vector<float> buffer(static_cast<std::size_t>(frames) * 2);
     for (auto _ : state) {
         output.pull(buffer.data(), frames);
@@ -54,7 +54,7 @@ void addRemoveWhileMixing(benchmark::State& state)
     std::thread audioThread([&] {
         float buffer[512];
         while (!stop.load())
-            mixer.mix(buffer, 256);
+            (void)mixer.mix(buffer, 256);
     });
     ConstantSource source;
     for (auto _ : state) {

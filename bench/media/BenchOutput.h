@@ -17,7 +17,11 @@ public:
 
     int sampleRate() const override { return m_rate; }
     int bufferFrames() const override { return m_frames; }
-    void addSource(audio::AudioSource* s) override { m_source = s; }
+    bool addSource(audio::AudioSource* s) override
+    {
+        m_source = s;
+        return true;
+    }
     void removeSource(audio::AudioSource*) override { m_source = nullptr; }
 
     // Renders one buffer of interleaved stereo (silence without a source) and returns it.

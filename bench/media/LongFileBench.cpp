@@ -54,7 +54,7 @@ std::string hourLongMp3()
 {
     const auto path = std::filesystem::temp_directory_path() / "piano-bench-hour.mp3";
     std::error_code ec;
-    if (std::filesystem::file_size(path, ec) > 50'000'000)
+    if (const auto size = std::filesystem::file_size(path, ec); !ec && size > 50'000'000)
         return path.string();
     const std::string partial = path.string() + ".part";
     const std::string command = "sox -q -n -r 44100 -c 2 -b 16 -t wav - synth 3600 sine 440 sine 660 vol 0.5 2>/dev/null"
@@ -139,7 +139,12 @@ void BM_HourLongMp3AtDevicePace(benchmark::State& state)
     }
     constexpr int kBlock = 256;
     for (auto _ : state) {
-        media::AudioFilePlayer player(std::move(reader), kRate);
+        auto opened = media::AudioFilePlayer::open(std::move(reader), kRate);
+        if (!opened) {
+            state.SkipWithError("no sample-rate converter");
+            return;
+        }
+        media::AudioFilePlayer& player = *opened;
         player.seekPrepared(1'800'000, player.prepareSeek(1'800'000));
         player.play();
         std::vector<float> out(2 * kBlock);

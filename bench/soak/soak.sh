@@ -9,22 +9,40 @@
 # by more than 2 MiB per 10 minutes after the first minute (a least-squares trend, from runs of three
 # minutes on), or when descriptors or threads grow (the lowest count of the second half of the samples
 # against the lowest of the first half, after a warm-up: transient threads do not count).
-# Usage: bench/soak/soak.sh SECONDS [piano binary]   (60 in tools/test.sh, 3600 by hand)
+#
+# With --cycles N it plays one fixed cycle N times instead, short enough for every CI run: each
+# accompaniment loaded and played with keys over it, instrument 20 and then the piano picked, each score
+# loaded, then ■ and a rest until memory settles (a song's synth goes back once it has rung out); the
+# samples are taken at the end of each cycle. The first cycle fills what a session fills once; from then
+# on a cycle leaves memory where it found it, but for Qt's image caches and the C library's fragments
+# (measured: 0.6 MiB a cycle). It fails, besides the above, when resident memory grows by more than
+# SOAK_CYCLE_MIB (1.5) a cycle on average from the end of the first cycle, or when descriptors or
+# threads are more than then.
+# Usage: bench/soak/soak.sh SECONDS [piano binary]   (3600 by hand)
+#        bench/soak/soak.sh --cycles N [piano binary]   (4 in tools/test.sh)
 # SOAK_KEEP=folder keeps the program's output, the samples and the screenshots there.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
-duration=${1:?usage: bench/soak/soak.sh SECONDS [piano binary]}
-piano=${2:-build/default/app/piano}
+cycles=0
+if [ "${1:-}" = --cycles ]; then
+  cycles=${2:?usage: bench/soak/soak.sh --cycles N [piano binary]}
+  shift 2
+  duration=0
+else
+  duration=${1:?usage: bench/soak/soak.sh SECONDS [piano binary]}
+  shift
+fi
+piano=${1:-build/default/app/piano}
 corpus=${PIANO_CORPUS:-$PWD/../shared/corpus}
 . tests/support/peers.sh
 need Xvfb xdotool import compare
 [ -x "$piano" ] || { echo "no program at $piano"; exit 1; }
 
 work=$(mktemp -d)
+own_runtime
 pids=()
 trap 'end_peers "${pids[@]}"' EXIT
 fail() { echo "FAIL: $*"; tail -n 20 "$work/piano.log" 2>/dev/null; exit 1; }
-now() { date +%s.%N; }
 elapsed() { awk -v a="$(now)" -v b="$start" 'BEGIN { printf "%d", a - b }'; }
 
 # The files the dialogs will be given, with plain names that type easily. The public test files when
@@ -121,7 +139,41 @@ sample() {
 start=$(now)
 next_sample=0 next_instrument=10 next_play=20 next_score=5 next_accompaniment=12
 n_score=0 n_accompaniment=0 presses=0
-while :; do
+# The fixed cycle: what a session does, in the same order each time, ending at rest.
+cycle() {
+  local f
+  for f in "${accompaniments[@]}"; do
+    load 540 "$f"; n_accompaniment=$((n_accompaniment + 1))
+    click 24 640
+    storm; storm; presses=$((presses + 60))
+  done
+  # Instrument 20, then back to the piano: each cycle ends with the same instrument's samples held.
+  click 88 325
+  click 88 40
+  for f in "${scores[@]}"; do load 508 "$f"; n_score=$((n_score + 1)); done
+  click 104 640
+  settle
+}
+rss_kib() { awk '/^VmRSS:/ { print $2 }' "/proc/$app/status"; }
+# A stopped song's synth goes back once it has rung out, a few seconds on: waits for at least 4 s, then
+# until resident memory holds within 512 KiB for a second (up to 30 s).
+settle() {
+  local waited=0 before after
+  sleep 4
+  before=$(rss_kib)
+  while [ $waited -lt 26 ]; do
+    sleep 1; waited=$((waited + 1))
+    after=$(rss_kib)
+    [ $((before - after)) -lt 512 ] && [ $((after - before)) -lt 512 ] && break
+    before=$after
+  done
+}
+for ((c = 1; c <= cycles; c++)); do
+  cycle
+  sample "$c"
+done
+storm_time=${storm_time:-0}
+while [ "$cycles" -eq 0 ]; do
   t=$(elapsed)
   [ "$t" -ge "$duration" ] && break
   storm_start=$(now)
@@ -142,9 +194,10 @@ while :; do
   fi
 done
 sleep 2   # key-ups reach the handlers a little late
-sample "$(elapsed)"
+[ "$cycles" -eq 0 ] && sample "$(elapsed)"
 
-echo "soak: $duration s, $presses key presses ($(awk -v p=$presses -v s="$storm_time" 'BEGIN { printf "%.0f", p / s }') a second while the keys played), $n_score score and $n_accompaniment accompaniment loads ($loads_failed failed)"
+[ "$cycles" -gt 0 ] && duration=$(elapsed)
+echo "soak: $duration s, $([ "$cycles" -gt 0 ] && echo "$cycles cycles, ")$presses key presses ($(awk -v p=$presses -v s="$storm_time" 'BEGIN { printf "%.0f", (s > 0 ? p / s : 0) }') a second while the keys played), $n_score score and $n_accompaniment accompaniment loads ($loads_failed failed)"
 printf '%6s %10s %6s %5s %8s\n' "t(s)" "rss(MiB)" "cpu%" "fds" "threads"
 cat "$samples"
 
@@ -160,38 +213,56 @@ else
   echo "ok: no key is left held"
 fi
 
-# Trends. Warm-up: the first minute, or the first third of a shorter run.
-warm=60
-[ "$duration" -lt 180 ] && warm=$((duration / 3))
-verdict=$(awk -v warm="$warm" -v duration="$duration" '
-  $1 >= warm { n++; t[n] = $1; r[n] = $2; f[n] = $4; h[n] = $5 }
-  END {
-    if (n < 2) { print "skip"; exit }
-    half = int(n / 2)
-    fa = fb = ha = hb = 1e9
-    for (i = 1; i <= n; i++) {
-      if (i <= half) { if (f[i] < fa) fa = f[i]; if (h[i] < ha) ha = h[i] }
-      else           { if (f[i] < fb) fb = f[i]; if (h[i] < hb) hb = h[i] }
-    }
-    out = sprintf("fds %d -> %d, threads %d -> %d", fa, fb, ha, hb)
-    bad = (fb > fa) || (hb > ha)
-    # Memory: the least-squares slope of the samples after the first minute.
-    m = 0
-    for (i = 1; i <= n; i++) if (t[i] >= 60) { m++; x[m] = t[i]; y[m] = r[i] }
-    if (duration >= 180 && m >= 3) {
-      for (i = 1; i <= m; i++) { sx += x[i]; sy += y[i] }
-      mx = sx / m; my = sy / m
-      for (i = 1; i <= m; i++) { sxy += (x[i] - mx) * (y[i] - my); sxx += (x[i] - mx) ^ 2 }
-      slope = sxx > 0 ? sxy / sxx * 600 : 0
-      out = out sprintf(", memory %.2f MiB per 10 min after the first minute (%.1f -> %.1f MiB)", slope, y[1], y[m])
-      if (slope > 2) bad = 1
-    } else {
-      out = out ", memory trend: run too short (from 180 s on)"
-    }
-    print (bad ? "FAIL " : "ok ") out
-  }' "$samples")
-echo "${verdict/#FAIL /FAIL: }" | sed "s/^ok /ok: /"
-case $verdict in FAIL*) status=1 ;; esac
+if [ "$cycles" -gt 0 ]; then
+  # The level after the first cycle, which has warmed every cache a session fills once.
+  verdict=$(awk -v limit="${SOAK_CYCLE_MIB:-1.5}" '
+    NR == 1 { r1 = $2; f1 = $4; h1 = $5; next }
+    { last = $2; n = NR - 1; if ($4 > f1 || $5 > h1) { bad = 1; more = more " " $1 } }
+    END {
+      if (NR < 2) { print "FAIL too few cycles"; exit }
+      rate = (last - r1) / n
+      if (rate > limit) bad = 1
+      printf "%s memory %.1f -> %.1f MiB from the first cycle to the last, %.2f MiB a cycle (limit %s), fds %d, threads %d after the first%s\n",
+        bad ? "FAIL" : "ok", r1, last, rate, limit, f1, h1, more != "" ? "; more descriptors or threads after cycle" more : ""
+    }' "$samples")
+  echo "${verdict/#FAIL /FAIL: }" | sed "s/^ok /ok: /"
+  case $verdict in FAIL*) status=1 ;; esac
+fi
+
+if [ "$cycles" -eq 0 ]; then
+  # Trends. Warm-up: the first minute, or the first third of a shorter run.
+  warm=60
+  [ "$duration" -lt 180 ] && warm=$((duration / 3))
+  verdict=$(awk -v warm="$warm" -v duration="$duration" '
+    $1 >= warm { n++; t[n] = $1; r[n] = $2; f[n] = $4; h[n] = $5 }
+    END {
+      if (n < 2) { print "skip"; exit }
+      half = int(n / 2)
+      fa = fb = ha = hb = 1e9
+      for (i = 1; i <= n; i++) {
+        if (i <= half) { if (f[i] < fa) fa = f[i]; if (h[i] < ha) ha = h[i] }
+        else           { if (f[i] < fb) fb = f[i]; if (h[i] < hb) hb = h[i] }
+      }
+      out = sprintf("fds %d -> %d, threads %d -> %d", fa, fb, ha, hb)
+      bad = (fb > fa) || (hb > ha)
+      # Memory: the least-squares slope of the samples after the first minute.
+      m = 0
+      for (i = 1; i <= n; i++) if (t[i] >= 60) { m++; x[m] = t[i]; y[m] = r[i] }
+      if (duration >= 180 && m >= 3) {
+        for (i = 1; i <= m; i++) { sx += x[i]; sy += y[i] }
+        mx = sx / m; my = sy / m
+        for (i = 1; i <= m; i++) { sxy += (x[i] - mx) * (y[i] - my); sxx += (x[i] - mx) ^ 2 }
+        slope = sxx > 0 ? sxy / sxx * 600 : 0
+        out = out sprintf(", memory %.2f MiB per 10 min after the first minute (%.1f -> %.1f MiB)", slope, y[1], y[m])
+        if (slope > 2) bad = 1
+      } else {
+        out = out ", memory trend: run too short (from 180 s on)"
+      }
+      print (bad ? "FAIL " : "ok ") out
+    }' "$samples")
+  echo "${verdict/#FAIL /FAIL: }" | sed "s/^ok /ok: /"
+  case $verdict in FAIL*) status=1 ;; esac
+fi
 
 # Esc ends the program; it must end by itself and with 0.
 xdotool windowfocus --sync "$win" key Escape 2>/dev/null

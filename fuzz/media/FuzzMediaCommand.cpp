@@ -1,6 +1,7 @@
 // Sends arbitrary lines as commands to an engine with a device open, rendering a little after each.
 #include "platform/audio/AudioOutput.h"
 #include "platform/media/MediaService.h"
+#include "tests/support/TempFolder.h"
 
 #include <sndfile.h>
 
@@ -16,7 +17,11 @@ class PullOutput final : public audio::AudioOutput {
 public:
     int sampleRate() const override { return 44100; }
     int bufferFrames() const override { return 64; }
-    void addSource(audio::AudioSource* s) override { m_source = s; }
+    bool addSource(audio::AudioSource* s) override
+    {
+        m_source = s;
+        return true;
+    }
     void removeSource(audio::AudioSource*) override { m_source = nullptr; }
     void pull()
     {
@@ -31,7 +36,8 @@ private:
 
 std::string writeTone()
 {
-    const std::string path = (std::filesystem::temp_directory_path() / "piano-media-fuzz-tone.wav").string();
+    static const testsupport::TempFolder folder("piano-fuzz-command");
+    const std::string path = (folder / "tone.wav").string();
     SF_INFO info{};
     info.samplerate = 8000;
     info.channels = 1;

@@ -15,9 +15,10 @@ public:
     // The most frames a source is asked for in one render() call.
     virtual int bufferFrames() const = 0;
 
-    // Both may be called from the GUI thread while sound runs. After removeSource() returns the
+    // Both may be called from the GUI thread while sound runs. addSource() is false when the output has
+    // no room for another source (the source is then not played). After removeSource() returns the
     // callback no longer touches the source, so it may then be destroyed.
-    virtual void addSource(AudioSource* source) = 0;
+    [[nodiscard]] virtual bool addSource(AudioSource* source) = 0;
     virtual void removeSource(AudioSource* source) = 0;
 
     // Any thread, never blocks: a source that reported idle() has work again, so the output resumes

@@ -10,6 +10,7 @@ namespace audio::fluid {
 fluid_settings_t* newSettings(Role role, int sampleRate)
 {
     silenceLog();
+    keepLargeBlocksMapped();
     fluid_settings_t* settings = new_fluid_settings();
     if (settings == nullptr)
         return nullptr;
@@ -25,6 +26,8 @@ fluid_settings_t* newSettings(Role role, int sampleRate)
     // Locking samples in RAM is a cost to the whole system we do not impose.
     ok = ok && fluid_settings_setint(settings, "synth.lock-memory", 0) == FLUID_OK;
     ok = ok && fluid_settings_setint(settings, "synth.reverb.active", 1) == FLUID_OK;
+    // Songs address their GS and XG messages to the device ID that sound modules answer by default.
+    ok = ok && fluid_settings_setint(settings, "synth.device-id", kDeviceId) == FLUID_OK;
 
     // Where the two differ, and why:
     // - Polyphony: the keyboard has 36 keys and each new note of a key releases the last one, so 64 voices
@@ -50,6 +53,19 @@ void silenceLog()
     std::call_once(once, [] {
         for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
             fluid_set_log_function(level, nullptr, nullptr);
+    });
+}
+
+void keepLargeBlocksMapped()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // Setting the threshold also stops the C library from raising it each time a large block is
+        // freed, after which instruments' samples (up to megabytes each, 140 MB for a song that plays
+        // every instrument) came from the heap and left it fragmented: resident memory then crept up by
+        // about a megabyte with every such song (measured over repeated sessions), where mapped blocks
+        // go back to the system whole when they are freed.
+        (void)mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     });
 }
 
@@ -87,7 +103,7 @@ void dispatch(fluid_synth_t* synth, std::uint8_t status, std::uint8_t data1, std
     }
 }
 
-void PresetTracker::reset(Style style) noexcept
+void PresetTracker::reset(BankStyle style) noexcept
 {
     m_style = style;
     for (int channel = 0; channel < 16; ++channel) {
@@ -101,32 +117,27 @@ void PresetTracker::controller(int channel, int number, int value) noexcept
     if (channel < 0 || channel > 15)
         return;
     if (number == 0) {
-        if (m_style == Style::Xg)
+        if (m_style == BankStyle::Xg)
             m_drum[channel] = value >= 120;
-        else if (m_style == Style::Gs && !m_drum[channel])
+        else if (m_style == BankStyle::Gs && !m_drum[channel])
             m_bank[channel] = value;
-    } else if (number == 32 && m_style == Style::Xg) {
+    } else if (number == 32 && m_style == BankStyle::Xg) {
         m_bank[channel] = value;
     }
 }
 
-int PresetTracker::sysex(const std::uint8_t* d, std::size_t n) noexcept
+int PresetTracker::sysex(std::span<const std::uint8_t> body) noexcept
 {
-    if (n >= 4 && d[0] == 0x7E && d[2] == 0x09 && (d[3] == 0x01 || d[3] == 0x03)) {
-        reset(Style::Gm); // GM or GM2 system on
-    } else if (n >= 8 && d[0] == 0x41 && d[2] == 0x42 && d[3] == 0x12) {
-        const int address = d[4] << 16 | d[5] << 8 | d[6];
-        if (address == 0x40007F && (d[7] == 0x00 || d[7] == 0x7F)) {
-            reset(d[7] == 0 ? Style::Gs : Style::Gm); // GS reset, or its "mode set" to GM
-        } else if (m_style == Style::Gs && (address & 0xFFF0FF) == 0x401015 && d[7] <= 2) {
-            const int part = (address >> 8) & 0x0F;
-            const int channel = part >= 0x0A ? part : (part == 0 ? kDrumChannel : part - 1);
-            m_drum[channel] = d[7] != 0;
-            return channel;
-        }
-    } else if (n >= 7 && d[0] == 0x43 && (d[1] & 0xF0) == 0x10 && d[2] == 0x4C && d[3] == 0 && d[4] == 0
-        && (d[5] == 0x7E || d[5] == 0x7F) && d[6] == 0) {
-        reset(Style::Xg);
+    const SysEx s = classifySysEx(body, m_style);
+    switch (s.kind) {
+    case SysEx::Kind::Reset:
+        reset(s.style);
+        break;
+    case SysEx::Kind::RhythmPart:
+        m_drum[s.channel] = s.drum;
+        return s.channel;
+    case SysEx::Kind::Other:
+        break;
     }
     return -1;
 }

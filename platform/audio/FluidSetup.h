@@ -8,6 +8,8 @@
 // ever selected on a channel, so that selecting or leaving a preset on the audio thread only moves
 // reference counts and never reads, decodes or frees sample data there.
 
+#include "platform/audio/SysEx.h"
+
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
@@ -99,21 +101,25 @@ public:
         bool operator==(const Request&) const = default;
     };
 
-    PresetTracker() { reset(Style::Gs); }
+    PresetTracker() { reset(BankStyle::Gs); }
     void controller(int channel, int number, int value) noexcept;
     // A system-exclusive message without its leading F0 and trailing F7. When it makes FluidSynth change a
     // channel's program (a GS rhythm part switch), that channel; otherwise -1.
-    int sysex(const std::uint8_t* data, std::size_t length) noexcept;
+    int sysex(std::span<const std::uint8_t> body) noexcept;
     [[nodiscard]] Request programChange(int channel, int program) const noexcept;
+    [[nodiscard]] BankStyle style() const noexcept { return m_style; }
 
 private:
-    enum class Style { Gm, Gs, Xg };
-    void reset(Style style) noexcept;
-    Style m_style = Style::Gs;
+    void reset(BankStyle style) noexcept;
+    BankStyle m_style = BankStyle::Gs;
     int m_bank[16] = {};
     bool m_drum[16] = {};
 };
 
+
+// Before the first samples are read: large blocks are mapped on their own, so that the memory of an
+// instrument's samples goes back to the system when they are freed. Once per process; any thread.
+void keepLargeBlocksMapped();
 
 // After unpinning: gives the freed sample memory back to the system.
 void returnFreedMemory();

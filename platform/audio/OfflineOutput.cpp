@@ -10,9 +10,9 @@ OfflineOutput::OfflineOutput(int sampleRate, int bufferFrames)
 {
 }
 
-void OfflineOutput::addSource(AudioSource* source)
+bool OfflineOutput::addSource(AudioSource* source)
 {
-    (void)m_mixer.add(source);
+    return m_mixer.add(source);
 }
 
 void OfflineOutput::removeSource(AudioSource* source)

@@ -12,7 +12,7 @@ public:
 
     int sampleRate() const override { return m_sampleRate; }
     int bufferFrames() const override { return m_bufferFrames; }
-    void addSource(AudioSource* source) override;
+    [[nodiscard]] bool addSource(AudioSource* source) override;
     void removeSource(AudioSource* source) override;
 
     // Mixes `frames` stereo frames into `out` (which it overwrites), in blocks of bufferFrames() as a

@@ -3,6 +3,7 @@
 #include "platform/audio/SoundFontLibrary.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace audio::fluid {
 
@@ -11,8 +12,11 @@ bool PresetFonts::pin(fluid_synth_t* synth, Preset preset)
     if (contains(preset))
         return true;
     const int id = SoundFontLibrary::loadPreset(synth, m_path, *m_index, preset.bank, preset.program);
-    if (id < 0)
+    if (id < 0) {
+        std::fprintf(stderr, "piano: cannot load bank %d program %d of the SoundFont %s; that instrument stays silent\n",
+                     preset.bank, preset.program, m_path.c_str());
         return false;
+    }
     m_fonts.push_back({preset, id});
     return true;
 }

@@ -35,6 +35,8 @@ public:
     }
 
     // Loads and pins `preset` unless it is in already. Off the audio thread, while nothing renders `synth`.
+    // False when it cannot be loaded (the file damaged or changed since its index was read): a line on
+    // standard error then names the instrument that will stay silent, and nothing selects it.
     bool pin(fluid_synth_t* synth, Preset preset);
     // Unpins and unloads it: nothing may select it or sound from it any more.
     void unpin(fluid_synth_t* synth, Preset preset);

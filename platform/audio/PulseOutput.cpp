@@ -6,7 +6,6 @@
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
-#include <cstdio>
 
 namespace audio {
 
@@ -15,6 +14,12 @@ namespace {
 constexpr int kBytesPerFrame = 2 * static_cast<int>(sizeof(float));
 // A server that went away is looked for again this often, so that sound is back soon after it returns.
 constexpr pa_usec_t kReconnectUsec = 250 * PA_USEC_PER_MSEC;
+// While a source is not ready to start (a file's first chunks after a seek), the stream writes nothing
+// and looks again this often, as long as the server still holds more than kWaitFloorMs to play: what it
+// holds plays on meanwhile, and below that the stream plays silence rather than run dry. The floor is
+// well above this machine's longest stalls' share of the accompaniment's 300 ms buffer.
+constexpr pa_usec_t kRetryUsec = 5 * PA_USEC_PER_MSEC;
+constexpr long long kWaitFloorMs = 100;
 
 pa_proplist* identity(OutputRole role, bool forStream)
 {
@@ -47,6 +52,8 @@ PulseOutput::PulseOutput(const Options& options)
         latency.sampleRate = options.sampleRate;
         m_controller.emplace(latency);
     }
+    if (options.logLatency)
+        m_log.emplace(options.role == OutputRole::Keyboard ? "keyboard" : "accompaniment");
 }
 
 std::unique_ptr<PulseOutput> PulseOutput::open(const Options& options)
@@ -75,10 +82,12 @@ PulseOutput::~PulseOutput()
         pa_mainloop_free(m_mainloop);
 }
 
-void PulseOutput::addSource(AudioSource* source)
+bool PulseOutput::addSource(AudioSource* source)
 {
-    (void)m_mixer.add(source);
+    if (!m_mixer.add(source))
+        return false;
     wake();
+    return true;
 }
 
 void PulseOutput::removeSource(AudioSource* source)
@@ -115,9 +124,11 @@ void PulseOutput::run()
         }
     }
     teardown();
-    if (m_reconnect) {
-        pa_mainloop_get_api(m_mainloop)->time_free(m_reconnect);
-        m_reconnect = nullptr;
+    for (pa_time_event** event : {&m_reconnect, &m_retry}) {
+        if (*event) {
+            pa_mainloop_get_api(m_mainloop)->time_free(*event);
+            *event = nullptr;
+        }
     }
     settle(false);
 }
@@ -257,11 +268,44 @@ void PulseOutput::streamWrite(pa_stream*, std::size_t bytes, void* self)
     static_cast<PulseOutput*>(self)->onWritable(bytes);
 }
 
+bool PulseOutput::mayWait(std::size_t writableBytes) const
+{
+    if (m_controller)
+        return false; // the keyboard's sources are always ready, and its buffer is too short to wait in
+    const pa_buffer_attr* attr = pa_stream_get_buffer_attr(m_stream);
+    if (!attr)
+        return false;
+    const long long queued = (static_cast<long long>(attr->tlength) - static_cast<long long>(writableBytes)) / kBytesPerFrame;
+    return queued > kWaitFloorMs * m_options.sampleRate / 1000;
+}
+
+void PulseOutput::retryShortly()
+{
+    pa_mainloop_api* api = pa_mainloop_get_api(m_mainloop);
+    if (!m_retry)
+        m_retry = api->time_new(api, nullptr, &PulseOutput::retryDue, this);
+    timeval due{};
+    pa_timeval_add(pa_gettimeofday(&due), kRetryUsec);
+    api->time_restart(m_retry, &due);
+}
+
+void PulseOutput::retryDue(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self)
+{
+    auto* output = static_cast<PulseOutput*>(self);
+    if (!output->m_stream || pa_stream_get_state(output->m_stream) != PA_STREAM_READY)
+        return;
+    const std::size_t writable = pa_stream_writable_size(output->m_stream);
+    if (writable != static_cast<std::size_t>(-1))
+        output->onWritable(writable);
+}
+
 void PulseOutput::onWritable(std::size_t bytes)
 {
     long long written = 0;
     bool idle = true;
-    while (bytes >= static_cast<std::size_t>(kBytesPerFrame)) {
+    bool waiting = false;
+    const SourceMixer::Wait wait = mayWait(bytes) ? SourceMixer::Wait::WhileNotReady : SourceMixer::Wait::Never;
+    while (!waiting && bytes >= static_cast<std::size_t>(kBytesPerFrame)) {
         void* data = nullptr;
         std::size_t size = bytes;
         // The server's shared memory: rendering straight into it saves a copy.
@@ -273,17 +317,29 @@ void PulseOutput::onWritable(std::size_t bytes)
             break;
         }
         auto* out = static_cast<float*>(data);
-        for (int done = 0; done < frames;) {
+        int done = 0;
+        while (done < frames) {
             const int block = std::min(m_chunkFrames, frames - done);
-            idle = m_mixer.mix(out + 2 * done, block) && idle;
+            const SourceMixer::Mixed mixed = m_mixer.mix(out + 2 * done, block, wait);
+            if (mixed == SourceMixer::Mixed::Waiting) {
+                waiting = true;
+                break;
+            }
+            idle = mixed == SourceMixer::Mixed::Idle && idle;
             done += block;
         }
-        const std::size_t used = static_cast<std::size_t>(frames) * kBytesPerFrame;
+        if (done == 0) {
+            pa_stream_cancel_write(m_stream);
+            break;
+        }
+        const std::size_t used = static_cast<std::size_t>(done) * kBytesPerFrame;
         if (pa_stream_write(m_stream, data, used, nullptr, 0, PA_SEEK_RELATIVE) < 0)
             break;
         bytes -= used;
-        written += frames;
+        written += done;
     }
+    if (waiting)
+        retryShortly();
     if (m_controller && m_controller->played(written))
         applyBuffer();
     m_reportDueFrames -= written;
@@ -337,7 +393,8 @@ void PulseOutput::applyBuffer()
 }
 
 // Runs on the stream's thread after a block has been written, never inside its rendering: asks the server
-// for its latency and publishes the total; the answer that follows a change of buffer is logged.
+// for its latency and publishes the total; the answer that follows a change of buffer goes to the log's
+// own thread.
 void PulseOutput::reportLatency()
 {
     if (!m_stream)
@@ -355,12 +412,10 @@ void PulseOutput::reportLatency()
         const double serverUs = static_cast<double>(timing->sink_usec) + static_cast<double>(timing->transport_usec);
         const auto totalUs = static_cast<long long>(bufferUs + blockUs + serverUs);
         output->m_latencyUs.store(totalUs);
-        if (!output->m_logPending || !output->m_options.logLatency)
+        if (!output->m_logPending || !output->m_log)
             return;
         output->m_logPending = false;
-        std::fprintf(stderr, "piano: %s sound latency %.1f ms (buffer %.1f ms, block %.1f ms, server %.1f ms)\n",
-            output->m_options.role == OutputRole::Keyboard ? "keyboard" : "accompaniment",
-            static_cast<double>(totalUs) / 1000.0, bufferUs / 1000.0, blockUs / 1000.0, serverUs / 1000.0);
+        output->m_log->report({static_cast<double>(totalUs) / 1000.0, bufferUs / 1000.0, blockUs / 1000.0, serverUs / 1000.0});
     }, this));
 }
 

@@ -13,6 +13,7 @@
 
 #include "platform/audio/AudioOutput.h"
 #include "platform/audio/LatencyController.h"
+#include "platform/audio/LatencyLog.h"
 #include "platform/audio/SourceMixer.h"
 
 #include <atomic>
@@ -42,7 +43,7 @@ public:
         // Accompaniment: the fixed buffer. Longer than the longest stalls measured on a busy machine
         // (about 160 ms); a pause or a stop is heard within it.
         double accompanimentBufferMs = 300.0;
-        // Print a line to standard error when the keyboard's latency changes.
+        // Print a line to standard error when the stream's latency changes.
         bool logLatency = true;
     };
 
@@ -54,7 +55,7 @@ public:
 
     int sampleRate() const override { return m_options.sampleRate; }
     int bufferFrames() const override { return m_chunkFrames; }
-    void addSource(AudioSource* source) override;
+    [[nodiscard]] bool addSource(AudioSource* source) override;
     void removeSource(AudioSource* source) override;
     void wake() noexcept override;
 
@@ -77,6 +78,8 @@ private:
     void applyBuffer();
     void reportLatency();
     void onWritable(std::size_t bytes);
+    [[nodiscard]] bool mayWait(std::size_t writableBytes) const;
+    void retryShortly();
     void onUnderflow();
     void setCorked(bool corked);
     void settle(bool connected);
@@ -86,6 +89,7 @@ private:
     static void streamWrite(pa_stream* stream, std::size_t bytes, void* self);
     static void streamUnderflow(pa_stream* stream, void* self);
     static void reconnectDue(pa_mainloop_api* api, pa_time_event* event, const struct timeval* tv, void* self);
+    static void retryDue(pa_mainloop_api* api, pa_time_event* event, const struct timeval* tv, void* self);
 
     const Options m_options;
     const int m_chunkFrames;
@@ -96,12 +100,14 @@ private:
     pa_context* m_context = nullptr;
     pa_stream* m_stream = nullptr;
     pa_time_event* m_reconnect = nullptr;
+    pa_time_event* m_retry = nullptr; // armed while a source is not ready to start (see onWritable)
     std::optional<LatencyController> m_controller; // keyboard only
     long long m_idleFrames = 0;
     long long m_reportDueFrames = 0; // frames to play before the next latency query
     bool m_logPending = false;
     bool m_everConnected = false;
 
+    std::optional<LatencyLog> m_log;
     std::thread m_thread;
     std::atomic<bool> m_quit{false};
     std::atomic<bool> m_wakeRequested{false};

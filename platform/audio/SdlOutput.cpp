@@ -70,9 +70,9 @@ SdlOutput::~SdlOutput()
     }
 }
 
-void SdlOutput::addSource(AudioSource* source)
+bool SdlOutput::addSource(AudioSource* source)
 {
-    (void)m_mixer.add(source);
+    return m_mixer.add(source);
 }
 
 void SdlOutput::removeSource(AudioSource* source)

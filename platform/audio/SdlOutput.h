@@ -30,7 +30,7 @@ public:
 
     int sampleRate() const override { return m_sampleRate; }
     int bufferFrames() const override { return m_bufferFrames; }
-    void addSource(AudioSource* source) override;
+    [[nodiscard]] bool addSource(AudioSource* source) override;
     void removeSource(AudioSource* source) override;
 
     // The SDL driver in use ("pulseaudio", "alsa", "disk", ...).

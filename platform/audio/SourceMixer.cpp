@@ -47,27 +47,39 @@ void SourceMixer::remove(AudioSource* source)
         std::this_thread::yield();
 }
 
-bool SourceMixer::mix(float* out, int frames) noexcept
+SourceMixer::Mixed SourceMixer::mix(float* out, int frames, Wait wait) noexcept
 {
     if (frames <= 0)
-        return false;
+        return Mixed::Sound;
     const RealTimeSection realTime;
     const std::size_t samples = static_cast<std::size_t>(frames) * 2;
     std::memset(out, 0, samples * sizeof(float));
     bool idle = true;
     m_mixCount.fetch_add(1);
-    for (auto& slot : m_slots) {
-        if (AudioSource* source = slot.load()) {
-            source->render(out, frames);
-            idle = idle && source->idle();
+    // Asked of every source before any renders, so that a wait loses no other source's block.
+    bool ready = true;
+    if (wait == Wait::WhileNotReady) {
+        for (auto& slot : m_slots) {
+            if (AudioSource* source = slot.load())
+                ready = source->ready() && ready;
+        }
+    }
+    if (ready) {
+        for (auto& slot : m_slots) {
+            if (AudioSource* source = slot.load()) {
+                source->render(out, frames);
+                idle = idle && source->idle();
+            }
         }
     }
     m_mixCount.fetch_add(1);
+    if (!ready)
+        return Mixed::Waiting;
     for (std::size_t i = 0; i < samples; ++i) {
         const float v = out[i];
         out[i] = v > 1.0f ? 1.0f : v < -1.0f ? -1.0f : v == v ? v : 0.0f;
     }
-    return idle;
+    return idle ? Mixed::Idle : Mixed::Sound;
 }
 
 } // namespace audio

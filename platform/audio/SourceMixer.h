@@ -19,10 +19,15 @@ public:
     // caller may destroy the source as soon as this returns. Never call it from a source's render().
     void remove(AudioSource* source);
 
+    enum class Mixed { Sound, Idle, Waiting };
+    enum class Wait { Never, WhileNotReady };
+
     // Audio thread. Zeroes `out`, lets every source add its frames, then clamps the sum to -1..1
-    // (a NaN becomes silence). True when every source reports idle afterwards (or there is none).
+    // (a NaN becomes silence). Idle when every source reports idle afterwards (or there is none).
+    // With Wait::WhileNotReady, when a source is not ready() no source renders and the result is
+    // Waiting: nothing of `out` is to be played, and the caller asks again shortly.
     // This is real-time code: it never waits, allocates or throws, and runs in a RealTimeSection.
-    bool mix(float* out, int frames) noexcept;
+    Mixed mix(float* out, int frames, Wait wait = Wait::Never) noexcept;
 
 private:
     // A null slot is free. Slots are only written by the GUI thread; the audio thread only reads them.

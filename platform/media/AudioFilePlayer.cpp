@@ -4,6 +4,14 @@
 
 namespace media {
 
+std::unique_ptr<AudioFilePlayer> AudioFilePlayer::open(std::unique_ptr<AudioFileReader> reader, int outputRate)
+{
+    std::unique_ptr<AudioFilePlayer> player(new AudioFilePlayer(std::move(reader), outputRate));
+    if (!player->m_stream.running())
+        return nullptr;
+    return player;
+}
+
 AudioFilePlayer::AudioFilePlayer(std::unique_ptr<AudioFileReader> reader, int outputRate)
     : m_stream(std::move(reader), outputRate),
       m_lengthMs(m_stream.frames() * 1000 / m_stream.sourceRate())
@@ -56,13 +64,21 @@ void AudioFilePlayer::dropOlderRuns() noexcept
     }
 }
 
+bool AudioFilePlayer::ready() noexcept
+{
+    if (m_mode.load(std::memory_order_relaxed) != Mode::Playing || !atRunStart())
+        return true;
+    dropOlderRuns();
+    return m_stream.ready(m_ticket, kStartChunks);
+}
+
 void AudioFilePlayer::render(float* out, int frames) noexcept
 {
     if (m_mode.load(std::memory_order_relaxed) != Mode::Playing)
         return;
     const float gainLeft = m_gainLeft.load(std::memory_order_relaxed);
     const float gainRight = m_gainRight.load(std::memory_order_relaxed);
-    if (m_runPlayed == 0 && m_chunkOffset == 0 && !m_atEnd) {
+    if (atRunStart()) {
         // A run starts only once a little of it is there: a worker that falls behind right after a seek
         // would otherwise leave a gap just after the first chunk. The position holds meanwhile.
         dropOlderRuns();

@@ -12,9 +12,13 @@ namespace media {
 
 class AudioFilePlayer final : public DevicePlayer {
 public:
-    // GUI thread. Starts the streaming worker, which reads the start of the file at once.
-    AudioFilePlayer(std::unique_ptr<AudioFileReader> reader, int outputRate);
+    // GUI thread. Starts the streaming worker, which reads the start of the file at once; null when the
+    // file's sound cannot be brought to the output rate (no converter could be made).
+    [[nodiscard]] static std::unique_ptr<AudioFilePlayer> open(std::unique_ptr<AudioFileReader> reader, int outputRate);
 
+    // False while playing at the start of a run (a play from a place, a seek) whose first chunks the
+    // worker has not read yet.
+    [[nodiscard]] bool ready() noexcept override;
     void render(float* out, int frames) noexcept override;
     [[nodiscard]] int64_t lengthMs() const override { return m_lengthMs; }
     // Only where nothing renders the player yet; the mixer goes through prepareSeek().
@@ -31,10 +35,13 @@ public:
     [[nodiscard]] int64_t underrunFrames() const { return m_underrunFrames.load(std::memory_order_relaxed); }
 
 private:
+    AudioFilePlayer(std::unique_ptr<AudioFileReader> reader, int outputRate);
+
     // About 170 ms at 48 kHz: what a run waits for before it starts to sound.
     static constexpr int kStartChunks = 4;
 
     [[nodiscard]] int64_t sourceFrameFor(int64_t ms) const;
+    [[nodiscard]] bool atRunStart() const noexcept { return m_runPlayed == 0 && m_chunkOffset == 0 && !m_atEnd; }
     void dropOlderRuns() noexcept;
     void publishPosition() noexcept;
 

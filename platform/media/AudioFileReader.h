@@ -1,64 +1,43 @@
 #pragma once
-// An audio file opened through libsndfile and read as stereo float frames; opened on the GUI thread,
-// then used by one thread at a time (its streaming worker).
-
-#include <sndfile.h>
+// An audio file read as stereo float frames at its own rate; opened on the GUI thread, then used by one
+// thread at a time (its streaming worker).
 
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <sys/types.h>
-#include <vector>
 
 namespace media {
 
 class AudioFileReader {
 public:
-    // Any format libsndfile reads (wav, mp3, flac, ogg, ...). Null when the file cannot be opened,
-    // is not decodable audio, or holds no sound at all.
+    // MPEG audio (mp3, and layers I and II) through libmpg123, anything else libsndfile reads (wav,
+    // flac, ogg, ...) through libsndfile. Null when the file cannot be opened, is not decodable audio,
+    // or holds no sound at all.
     [[nodiscard]] static std::unique_ptr<AudioFileReader> open(const std::string& path);
-    ~AudioFileReader();
+    virtual ~AudioFileReader() = default;
     AudioFileReader(const AudioFileReader&) = delete;
     AudioFileReader& operator=(const AudioFileReader&) = delete;
 
     [[nodiscard]] int sampleRate() const { return m_rate; }
-    // Frames of the file: libsndfile's count, or where that count overstates what an mp3 holds (a
-    // damaged or cut file), the last frame that can really be decoded.
+    // The frames that reads give from the start to the end, fixed at the open.
     [[nodiscard]] int64_t frames() const { return m_frames; }
-    [[nodiscard]] int64_t lengthMs() const { return m_frames * 1000 / m_rate; }
 
     // Moves to `frame` (clamped to 0..frames()); false when the decoder cannot go there.
-    bool seek(int64_t frame);
-    // Reads up to `count` frames into `out` (2 × count floats, left and right); fewer at the end.
-    // Returns 0 at the end, on a read error, and once the file has changed on disk since it was
-    // opened (cut short or written over), so that playback ends rather than decoding foreign data.
-    // A file deleted or renamed while open reads on: the open descriptor keeps its data.
-    [[nodiscard]] int64_t read(float* out, int64_t count);
+    virtual bool seek(int64_t frame) = 0;
+    // Reads up to `count` frames into `out` (2 × count floats, left and right, each within -1..1);
+    // fewer at the end. Returns 0 at the end, on a read error, and once the file has changed on disk
+    // since it was opened (cut short or written over), so that playback ends rather than decoding
+    // foreign data. A file deleted or renamed while open reads on: the open descriptor keeps its data.
+    [[nodiscard]] virtual int64_t read(float* out, int64_t count) = 0;
 
-private:
-    struct Identity {
-        dev_t device = 0;
-        ino_t inode = 0;
-        off_t size = 0;
-        int64_t modifiedNs = 0;
-        bool operator==(const Identity&) const = default;
-    };
-    [[nodiscard]] static bool identify(int fd, Identity& id);
-    [[nodiscard]] bool unchanged() const;
-    [[nodiscard]] int64_t countFrames(int64_t claimed);
-    [[nodiscard]] bool frameExists(int64_t frame);
-
+protected:
     AudioFileReader() = default;
 
-    SNDFILE* m_file = nullptr;
-    int m_fd = -1; // the same file as libsndfile's, kept to notice changes to it
-    Identity m_identity;
-    int m_channels = 0;
+    // Decoders of lossy formats overshoot full scale, and float files may hold anything.
+    [[nodiscard]] static float clean(float v) { return v == v ? (v < -1.0f ? -1.0f : v > 1.0f ? 1.0f : v) : 0.0f; }
+
     int m_rate = 0;
     int64_t m_frames = 0;
-    int64_t m_next = 0; // the frame the next read starts at
-    bool m_changed = false;
-    std::vector<float> m_scratch; // interleaved source channels, for files of more than two
 };
 
 } // namespace media

@@ -19,8 +19,10 @@ ClockOutput::~ClockOutput()
         m_thread.join();
 }
 
-void ClockOutput::addSource(audio::AudioSource* source)
+bool ClockOutput::addSource(audio::AudioSource* source)
 {
+    if (source == nullptr)
+        return false;
     bool start = false;
     {
         std::lock_guard lock(m_mutex);
@@ -31,6 +33,7 @@ void ClockOutput::addSource(audio::AudioSource* source)
     }
     if (start)
         m_thread = std::thread([this] { run(); });
+    return true;
 }
 
 void ClockOutput::removeSource(audio::AudioSource* source)

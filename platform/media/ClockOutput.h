@@ -22,7 +22,7 @@ public:
 
     int sampleRate() const override { return m_sampleRate; }
     int bufferFrames() const override { return m_bufferFrames; }
-    void addSource(audio::AudioSource* source) override;
+    [[nodiscard]] bool addSource(audio::AudioSource* source) override;
     void removeSource(audio::AudioSource* source) override;
 
 private:

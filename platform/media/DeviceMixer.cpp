@@ -4,7 +4,22 @@
 
 namespace media {
 
+DeviceMixer::DeviceMixer(int sampleRate)
+    : m_quietLimit(kQuietSeconds * std::max(sampleRate, 1))
+{
+}
+
 DeviceMixer::~DeviceMixer() = default;
+
+bool DeviceMixer::ready() noexcept
+{
+    applyCommands();
+    for (DevicePlayer* p : m_playing) {
+        if (p != nullptr && !p->ready())
+            return false;
+    }
+    return true;
+}
 
 void DeviceMixer::render(float* out, int frames) noexcept
 {
@@ -16,7 +31,7 @@ void DeviceMixer::render(float* out, int frames) noexcept
             playing = playing || p->mode() == DevicePlayer::Mode::Playing;
         }
     }
-    m_quietFrames = playing ? 0 : std::min(m_quietFrames + frames, kQuietFrames);
+    m_quietFrames = playing ? 0 : std::min(m_quietFrames + frames, m_quietLimit);
 }
 
 int DeviceMixer::attach(std::unique_ptr<DevicePlayer>&& player)

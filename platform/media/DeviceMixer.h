@@ -39,12 +39,16 @@ public:
         const void* argument2 = nullptr;
     };
 
+    // `sampleRate`: the rate of the output that renders the mixer.
+    explicit DeviceMixer(int sampleRate);
     ~DeviceMixer() override;
 
+    // Applies the commands that wait, then asks the playing devices.
+    [[nodiscard]] bool ready() noexcept override;
     void render(float* out, int frames) noexcept override;
-    // Rendering side, after render(): no device has played for kQuietFrames, long enough for what a
+    // Rendering side, after render(): no device has played for kQuietSeconds, long enough for what a
     // stopped song leaves ringing (its synth's reverb) to fade. Whoever posts a command wakes the output.
-    [[nodiscard]] bool idle() const noexcept override { return m_quietFrames >= kQuietFrames; }
+    [[nodiscard]] bool idle() const noexcept override { return m_quietFrames >= m_quietLimit; }
 
     // GUI thread. Takes the device and queues its attachment; its slot, or -1 (and the device is left
     // with the caller) when every slot is taken or the ring is full.
@@ -80,7 +84,8 @@ private:
     std::array<DevicePlayer*, kSlots> m_playing{}; // rendering side's view
     std::atomic<uint64_t> m_applied{0};
     uint64_t m_appliedCount = 0;                   // rendering side
-    static constexpr int64_t kQuietFrames = 3 * 48000;
+    static constexpr int64_t kQuietSeconds = 3;
+    const int64_t m_quietLimit;                    // kQuietSeconds in frames
     int64_t m_quietFrames = 0;                     // rendering side: frames since a device last played
     uint64_t m_posted = 0;                         // GUI thread
     std::array<std::unique_ptr<DevicePlayer>, kSlots> m_owned; // GUI thread; null = free slot

@@ -19,6 +19,10 @@ public:
     // allocation, lock, I/O or logging. Reaching the end leaves the device stopped at its end.
     virtual void render(float* out, int frames) noexcept = 0;
 
+    // On the thread that renders, before render(): false while the device is to start sound it does not
+    // have yet (see audio::AudioSource::ready).
+    [[nodiscard]] virtual bool ready() noexcept { return true; }
+
     // Fixed when the player is made; any thread.
     [[nodiscard]] virtual int64_t lengthMs() const = 0;
 

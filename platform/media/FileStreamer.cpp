@@ -24,6 +24,8 @@ FileStreamer::FileStreamer(std::unique_ptr<AudioFileReader> reader, int outputRa
         // file to 19.8 kHz, at a third of the best converter's cost.
         int error = 0;
         m_resampler = src_new(SRC_SINC_MEDIUM_QUALITY, 2, &error);
+        if (m_resampler == nullptr)
+            return; // silence at the wrong speed is no way to play a file: running() says so
         m_input.resize(static_cast<size_t>(2 * kInputFrames));
     }
     m_thread = std::thread([this] { run(); });
@@ -33,7 +35,8 @@ FileStreamer::~FileStreamer()
 {
     m_stop.store(true, std::memory_order_release);
     wake();
-    m_thread.join();
+    if (m_thread.joinable())
+        m_thread.join();
     if (m_resampler != nullptr)
         src_delete(m_resampler);
 }
@@ -91,7 +94,10 @@ bool FileStreamer::ready(uint32_t ticket, int chunks) const noexcept
 
 void FileStreamer::startRun(int64_t frame)
 {
-    m_runDone = !m_reader->seek(frame);
+    // A run that cannot start still ends with a chunk of its own, so that the player stops instead of
+    // waiting for the run for ever.
+    m_seekFailed = !m_reader->seek(frame);
+    m_runDone = false;
     if (m_resampler != nullptr)
         src_reset(m_resampler);
     m_inputFrames = m_inputUsed = 0;
@@ -105,8 +111,8 @@ void FileStreamer::fill(Chunk& c)
     c.ticket = m_ticket;
     c.frames = 0;
     c.last = false;
-    if (m_sourceRate != m_outputRate && m_resampler == nullptr) {
-        c.last = true; // no converter could be made: silence rather than the wrong speed
+    if (m_seekFailed) {
+        c.last = true;
     } else if (m_resampler == nullptr) {
         c.frames = static_cast<int>(m_reader->read(c.samples.data(), kChunkFrames));
         c.last = c.frames < kChunkFrames;

@@ -33,7 +33,8 @@ public:
         std::array<float, 2 * kChunkFrames> samples{}; // stereo, interleaved
     };
 
-    // GUI thread. Starts the worker, which begins reading at the start of the file with ticket 1.
+    // GUI thread. Starts the worker, which begins reading at the start of the file with ticket 1; unless
+    // the file's rate differs from the output's and no converter can be made (see running()).
     FileStreamer(std::unique_ptr<AudioFileReader> reader, int outputRate);
     ~FileStreamer();
     FileStreamer(const FileStreamer&) = delete;
@@ -42,6 +43,9 @@ public:
     [[nodiscard]] int sourceRate() const { return m_sourceRate; }
     [[nodiscard]] int outputRate() const { return m_outputRate; }
     [[nodiscard]] int64_t frames() const { return m_frames; }
+    // Whether the worker runs: false when a converter was needed and could not be made, and the
+    // streamer then gives no chunk at all.
+    [[nodiscard]] bool running() const { return m_thread.joinable(); }
 
     // GUI thread. Abandons the run being read and starts one at source frame `frame`; its chunks carry
     // the ticket returned.
@@ -87,6 +91,7 @@ private:
     SRC_STATE_tag* m_resampler = nullptr;
     uint32_t m_ticket = 0;
     bool m_runDone = true;
+    bool m_seekFailed = false; // the run's only chunk is an empty last one
     std::vector<float> m_input; // decoded frames waiting for the resampler
     int64_t m_inputFrames = 0;
     int64_t m_inputUsed = 0;

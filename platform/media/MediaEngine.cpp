@@ -35,7 +35,8 @@ void detachSynth(DevicePlayer* player, void*, const void*)
 
 MediaEngine::MediaEngine(audio::AudioOutput* output)
     : m_clock(output == nullptr ? std::make_unique<ClockOutput>() : nullptr),
-      m_output(output != nullptr ? output : m_clock.get())
+      m_output(output != nullptr ? output : m_clock.get()),
+      m_mixer(m_output->sampleRate())
 {
 }
 
@@ -62,12 +63,11 @@ void MediaEngine::detachMixer()
     }
 }
 
-void MediaEngine::attachMixer()
+bool MediaEngine::attachMixer()
 {
-    if (!m_sourceAdded && !m_devices.empty()) {
-        m_output->addSource(&m_mixer);
-        m_sourceAdded = true;
-    }
+    if (!m_sourceAdded && !m_devices.empty())
+        m_sourceAdded = m_output->addSource(&m_mixer);
+    return m_sourceAdded || m_devices.empty();
 }
 
 // The GUI thread takes the mixer out of the output for a moment and applies what waits itself. Besides
@@ -79,7 +79,8 @@ void MediaEngine::applyWaitingCommands()
     detachMixer();
     m_mixer.applyCommands();
     collect();
-    attachMixer();
+    // Only a mixer that was in the output goes back, and its slot is still free.
+    (void)attachMixer();
 }
 
 void MediaEngine::collect()
@@ -216,7 +217,12 @@ uint32_t MediaEngine::open(std::string_view deviceType, std::string_view element
     device.synth = std::move(synth);
     device.lastCommand = m_mixer.posted();
     m_devices.emplace(alias, std::move(device));
-    attachMixer();
+    if (!attachMixer()) {
+        // An output whose every source slot is taken would leave the device silent and its position
+        // frozen.
+        close(alias);
+        return code(MediaError::OutOfResources);
+    }
     return code(MediaError::None);
 }
 
@@ -244,8 +250,8 @@ MediaError MediaEngine::openAudioFile(std::string_view path, std::unique_ptr<Dev
     auto reader = AudioFileReader::open(std::string(path));
     if (!reader)
         return MediaError::BadFileFormat;
-    player = std::make_unique<AudioFilePlayer>(std::move(reader), m_output->sampleRate());
-    return MediaError::None;
+    player = AudioFilePlayer::open(std::move(reader), m_output->sampleRate());
+    return player ? MediaError::None : MediaError::OutOfResources;
 }
 
 void MediaEngine::close(const std::string& alias)

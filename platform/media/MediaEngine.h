@@ -66,7 +66,8 @@ private:
     [[nodiscard]] int64_t positionOf(const Device& d) const;
     void post(Device& d, DeviceMixer::Command c);
     void detachMixer();
-    void attachMixer();
+    // False when the output has no room for the mixer: nothing would play.
+    [[nodiscard]] bool attachMixer();
     void applyWaitingCommands();
     void collect();
     void returnRestingSynths();

@@ -20,6 +20,7 @@ enum class MediaError : uint32_t {
     TooManyDevices = 10,       // every device slot is taken
     UnsupportedParameter = 11, // e.g. a time format other than milliseconds
     BadAlias = 12,             // open() with an empty alias or one holding blanks
+    OutOfResources = 13,       // the machine could not give what the device needs (a converter, a place in the mix)
 };
 
 [[nodiscard]] constexpr uint32_t code(MediaError e) { return static_cast<uint32_t>(e); }

@@ -12,16 +12,12 @@ namespace {
 
 constexpr int kSustainPedal = 64;
 constexpr int kSostenutoPedal = 66;
-constexpr int kResetAllControllers = 121;
-
-// Registered and non-registered parameter numbers with their data entry: each data entry acts on
-// the parameter chosen before it, so these are replayed in their order rather than by last value.
-bool isParameterController(int cc) { return cc == 6 || cc == 38 || (cc >= 96 && cc <= 101); }
 
 } // namespace
 
 SequencerPlayer::SequencerPlayer(std::unique_ptr<const MidiSong> song, int outputRate)
     : m_song(std::move(song)),
+      m_chaseIndex(*m_song),
       m_rate(outputRate),
       m_lengthFrames(m_song->lengthUs() * outputRate / 1'000'000),
       m_left(kChunkFrames),
@@ -38,17 +34,6 @@ void SequencerPlayer::attachSynth(fluid_synth_t* synth, const audio::fluid::Pres
         chase();
 }
 
-bool SequencerPlayer::isForwardedSysEx(const uint8_t* d, size_t n) noexcept
-{
-    if (n >= 4 && d[0] == 0x7E && d[2] == 0x09)
-        return true; // GM system on / off, GM2 on
-    if (n >= 7 && d[0] == 0x41 && d[2] == 0x42 && d[3] == 0x12 && d[4] == 0x40)
-        return (d[5] == 0x00 && d[6] == 0x7F) || ((d[5] & 0xF0) == 0x10 && d[6] == 0x15); // GS reset, drum part
-    if (n >= 7 && d[0] == 0x43 && (d[1] & 0xF0) == 0x10 && d[2] == 0x4C && d[3] == 0 && d[4] == 0 && d[5] == 0x7E)
-        return true; // XG system on
-    return false;
-}
-
 int64_t SequencerPlayer::eventFrame(size_t index) const noexcept
 {
     return m_song->events()[index].timeUs * m_rate / 1'000'000;
@@ -60,19 +45,18 @@ void SequencerPlayer::dispatch(const MidiSong::Event& e) noexcept
         return;
     m_gate.wake();
     if (e.status == 0xF0) {
-        const std::span<const uint8_t> data = m_song->sysexData(e);
-        size_t n = data.size();
-        if (n > 0 && data[n - 1] == 0xF7)
-            --n;
-        if (!isForwardedSysEx(data.data(), n))
+        // Only resets and rhythm-part switches reach the synth: the others do nothing there or, like
+        // tunings, would make FluidSynth allocate on the audio thread.
+        const std::span<const uint8_t> body = audio::fluid::sysexBody(m_song->sysexData(e));
+        if (audio::fluid::classifySysEx(body, m_tracker.style()).kind == audio::fluid::SysEx::Kind::Other)
             return;
         // A rhythm part switch also changes the part's program: left out with it when not pinned.
         audio::fluid::PresetTracker after = m_tracker;
-        if (const int channel = after.sysex(data.data(), n); channel >= 0 && !pinned(after.programChange(channel, 0)))
+        if (const int channel = after.sysex(body); channel >= 0 && !pinned(after.programChange(channel, 0)))
             return;
         m_tracker = after;
-        (void)fluid_synth_sysex(m_synth, reinterpret_cast<const char*>(data.data()), static_cast<int>(n), nullptr,
-                                nullptr, nullptr, 0);
+        (void)fluid_synth_sysex(m_synth, reinterpret_cast<const char*>(body.data()), static_cast<int>(body.size()),
+                                nullptr, nullptr, nullptr, 0);
         return;
     }
     if ((e.status & 0xF0) == 0xC0) {
@@ -99,8 +83,9 @@ void SequencerPlayer::programChange(int channel, int program) noexcept
         (void)fluid_synth_program_change(m_synth, channel, program);
 }
 
-// Brings the synth to the state the song has at the cursor: a reset, then every channel's
-// controllers, bank, program, pitch bend and pressure as the events before the cursor left them.
+// Brings the synth to the state the song has at the cursor: a reset, then the song's last reset and
+// rhythm-part switches, each channel's ordered controllers, then its other controllers, bank, program,
+// pitch bend and pressure as the events before the cursor left them.
 void SequencerPlayer::chase()
 {
     m_needsChase = false;
@@ -109,74 +94,32 @@ void SequencerPlayer::chase()
     fluid_synth_system_reset(m_synth);
     m_tracker = audio::fluid::PresetTracker{};
     m_gate.wake();
-
-    struct Channel {
-        std::array<int16_t, 128> cc;
-        int program = -1;
-        int bend = -1;
-        int pressure = -1;
-        void clear()
-        {
-            cc.fill(-1);
-            program = bend = pressure = -1;
-        }
-    };
-    std::array<Channel, 16> channels;
-    for (Channel& c : channels)
-        c.clear();
-
+    m_chaseIndex.stateBefore(m_next, m_chaseState);
+    const ChaseState& state = m_chaseState;
     const auto& events = m_song->events();
-    for (size_t i = 0; i < m_next && i < events.size(); ++i) {
-        const MidiSong::Event& e = events[i];
-        if (e.status == 0xF0) {
-            const std::span<const uint8_t> data = m_song->sysexData(e);
-            if (isForwardedSysEx(data.data(), data.size())) {
-                dispatch(e); // a reset: what came before it no longer counts
-                for (Channel& c : channels)
-                    c.clear();
-            }
-            continue;
-        }
-        Channel& c = channels[e.status & 0x0F];
-        switch (e.status & 0xF0) {
-        case 0xB0:
-            if (isParameterController(e.data1)) {
-                dispatch(e);
-            } else if (e.data1 == kResetAllControllers) {
-                dispatch(e);
-                const int16_t bankMsb = c.cc[0];
-                const int16_t bankLsb = c.cc[32];
-                c.cc.fill(-1);
-                c.cc[0] = bankMsb;
-                c.cc[32] = bankLsb;
-                c.bend = c.pressure = -1;
-            } else if (e.data1 < 120) {
-                c.cc[e.data1] = e.data2;
-            }
-            m_tracker.controller(e.status & 0x0F, e.data1, e.data2);
-            break;
-        case 0xC0:
-            c.program = e.data1;
-            break;
-        case 0xD0:
-            c.pressure = e.data1;
-            break;
-        case 0xE0:
-            c.bend = e.data1 | (e.data2 << 7);
-            break;
-        default:
-            break; // notes before the cursor are not sounded
-        }
+    if (state.reset >= 0)
+        dispatch(events[static_cast<size_t>(state.reset)]);
+    for (const ChaseState::Channel& c : state.channels) {
+        if (c.rhythmPart >= 0)
+            dispatch(events[static_cast<size_t>(c.rhythmPart)]);
+    }
+    for (const ChaseState::Channel& c : state.channels) {
+        const int32_t first = std::max(0, c.orderedCount - ChaseState::kOrdered);
+        for (int32_t i = first; i < c.orderedCount; ++i)
+            dispatch(events[static_cast<size_t>(c.ordered[static_cast<size_t>(i % ChaseState::kOrdered)])]);
     }
     for (int ch = 0; ch < 16; ++ch) {
-        const Channel& c = channels[ch];
+        const ChaseState::Channel& c = state.channels[static_cast<size_t>(ch)];
         for (int cc = 1; cc < 120; ++cc)
-            if (cc != 32 && c.cc[cc] >= 0)
-                (void)fluid_synth_cc(m_synth, ch, cc, c.cc[cc]);
-        if (c.cc[0] >= 0)
-            (void)fluid_synth_cc(m_synth, ch, 0, c.cc[0]);
-        if (c.cc[32] >= 0)
-            (void)fluid_synth_cc(m_synth, ch, 32, c.cc[32]);
+            if (cc != 32 && c.cc[static_cast<size_t>(cc)] >= 0)
+                (void)fluid_synth_cc(m_synth, ch, cc, c.cc[static_cast<size_t>(cc)]);
+        // The bank last, just before the program it selects with.
+        for (const int bank : {0, 32}) {
+            if (c.cc[static_cast<size_t>(bank)] >= 0) {
+                (void)fluid_synth_cc(m_synth, ch, bank, c.cc[static_cast<size_t>(bank)]);
+                m_tracker.controller(ch, bank, c.cc[static_cast<size_t>(bank)]);
+            }
+        }
         if (c.program >= 0)
             programChange(ch, c.program);
         if (c.bend >= 0)

@@ -4,6 +4,7 @@
 
 #include "platform/audio/FluidSetup.h"
 #include "platform/audio/PresetFonts.h"
+#include "platform/media/ChaseState.h"
 #include "platform/media/DevicePlayer.h"
 #include "platform/media/MidiSong.h"
 
@@ -38,16 +39,12 @@ public:
     [[nodiscard]] bool resting() const noexcept { return m_resting.load(std::memory_order_acquire); }
     [[nodiscard]] const MidiSong& song() const { return *m_song; }
 
-    // Whether a system-exclusive message is one the sequencer passes to the synth: the GM, GS and
-    // XG resets and the GS drum-part switch. Others (tunings above all) would make FluidSynth
-    // allocate on the audio thread, so they are left out.
-    [[nodiscard]] static bool isForwardedSysEx(const uint8_t* data, size_t length) noexcept;
-
 private:
     [[nodiscard]] int64_t eventFrame(size_t index) const noexcept;
     void dispatch(const MidiSong::Event& e) noexcept;
     void programChange(int channel, int program) noexcept;
     [[nodiscard]] bool pinned(audio::fluid::PresetTracker::Request request) const noexcept;
+    // Brings the synth to the state the song has at the cursor; bounded work (see ChaseIndex).
     void chase();
     void renderSynth(float* out, int frames) noexcept;
     void publishPosition() noexcept;
@@ -55,6 +52,8 @@ private:
     static constexpr int kChunkFrames = 256;
 
     std::unique_ptr<const MidiSong> m_song;
+    const ChaseIndex m_chaseIndex;
+    ChaseState m_chaseState; // the rendering side's, filled by each chase
     fluid_synth_t* m_synth = nullptr;
     const audio::fluid::PresetFonts* m_presets = nullptr;
     // Whoever drives the synth (the audio thread, or the GUI thread while it holds the device).

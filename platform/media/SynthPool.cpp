@@ -36,18 +36,15 @@ std::vector<PresetTracker::Request> SynthPool::requests(const MidiSong& song)
             out.push_back(r);
     };
     PresetTracker tracker;
-    // Whether a channel has chosen its program since the song's start or its last reset (any system
-    // exclusive message counts as one: at worst a default is loaded that is not needed).
+    // Whether a channel has chosen its program since the song's start or its last reset.
     bool programmed[16] = {};
     for (const MidiSong::Event& e : song.events()) {
         const int channel = e.status & 0x0F;
         if (e.status == 0xF0) {
-            const std::span<const uint8_t> data = song.sysexData(e);
-            size_t n = data.size();
-            if (n > 0 && data[n - 1] == 0xF7)
-                --n;
-            std::fill(std::begin(programmed), std::end(programmed), false);
-            if (const int part = tracker.sysex(data.data(), n); part >= 0) {
+            const std::span<const uint8_t> body = audio::fluid::sysexBody(song.sysexData(e));
+            if (audio::fluid::classifySysEx(body, tracker.style()).kind == audio::fluid::SysEx::Kind::Reset)
+                std::fill(std::begin(programmed), std::end(programmed), false);
+            if (const int part = tracker.sysex(body); part >= 0) {
                 add(tracker.programChange(part, 0));
                 programmed[part] = true;
             }

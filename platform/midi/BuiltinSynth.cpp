@@ -165,10 +165,12 @@ BuiltinSynth::State BuiltinSynth::waitUntilLoaded()
     return m_state.load();
 }
 
-void BuiltinSynth::attach()
+bool BuiltinSynth::attach()
 {
-    if (m_attachCount++ == 0)
-        m_output.addSource(this);
+    if (m_attachCount == 0 && !m_output.addSource(this))
+        return false;
+    ++m_attachCount;
+    return true;
 }
 
 void BuiltinSynth::detach()

@@ -58,8 +58,9 @@ public:
     const std::string& soundFont() const { return m_soundFont; }
 
     // Puts the synthesizer into (and takes it out of) the output's mix; counted, so two open ports may
-    // share it. Taking it out silences every sounding note and drops messages not yet played.
-    void attach();
+    // share it. Taking it out silences every sounding note and drops messages not yet played. attach()
+    // is false, and counts nothing, when the output has no room for it.
+    [[nodiscard]] bool attach();
     void detach();
 
     // Hands a short message to the synthesizer: notes and controllers to the audio thread, which plays

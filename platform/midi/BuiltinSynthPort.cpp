@@ -2,10 +2,16 @@
 
 namespace midi {
 
+std::unique_ptr<BuiltinSynthPort> BuiltinSynthPort::open(std::shared_ptr<BuiltinSynth> synth)
+{
+    if (!synth->attach())
+        return nullptr;
+    return std::unique_ptr<BuiltinSynthPort>(new BuiltinSynthPort(std::move(synth)));
+}
+
 BuiltinSynthPort::BuiltinSynthPort(std::shared_ptr<BuiltinSynth> synth)
     : m_synth(std::move(synth))
 {
-    m_synth->attach();
 }
 
 BuiltinSynthPort::~BuiltinSynthPort()

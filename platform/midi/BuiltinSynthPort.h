@@ -10,7 +10,8 @@ namespace midi {
 
 class BuiltinSynthPort final : public MidiPort {
 public:
-    explicit BuiltinSynthPort(std::shared_ptr<BuiltinSynth> synth);
+    // Null when the synthesizer cannot be mixed (its output has no room for another source).
+    [[nodiscard]] static std::unique_ptr<BuiltinSynthPort> open(std::shared_ptr<BuiltinSynth> synth);
     ~BuiltinSynthPort() override;
 
     BuiltinSynthPort(const BuiltinSynthPort&) = delete;
@@ -19,6 +20,8 @@ public:
     [[nodiscard]] bool send(std::uint32_t shortMessage) override;
 
 private:
+    explicit BuiltinSynthPort(std::shared_ptr<BuiltinSynth> synth);
+
     std::shared_ptr<BuiltinSynth> m_synth;
 };
 

@@ -42,7 +42,7 @@ std::unique_ptr<MidiPort> SystemOutputs::open(int index)
     if (device.builtin) {
         if (!m_synth || m_synth->state() == BuiltinSynth::State::Failed)
             return nullptr;
-        return std::make_unique<BuiltinSynthPort>(m_synth);
+        return BuiltinSynthPort::open(m_synth);
     }
     return RtMidiPort::open(device.api, device.systemName);
 }

@@ -8,9 +8,9 @@
 
 namespace text {
 
-// The whole content of the regular file at the UTF-8 `path`; nothing when the path is empty, names no
-// regular file (a folder or a pipe would never give an end), cannot be opened or holds more than
-// `maxBytes`. A short read keeps the bytes that were read.
+// The whole content of the regular file at the UTF-8 `path`, read to its end; nothing when the path is
+// empty, names no regular file (a folder or a pipe would never give an end), cannot be opened or read to
+// its end (a read error) or holds more than `maxBytes`.
 [[nodiscard]] std::optional<std::vector<uint8_t>> readWholeFile(std::string_view path, uintmax_t maxBytes);
 
 } // namespace text

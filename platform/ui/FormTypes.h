@@ -115,7 +115,7 @@ struct WindowDesc {
     ClickHandler onCreated;
     KeyHandler onKeyDown;
     KeyHandler onKeyUp;
-    ClickHandler onFocusLost;              // the window itself lost the keyboard focus
+    ClickHandler onDeactivated;            // another window took the keyboard focus from this one
     ClickHandler onDestroyed;              // the window is going away, its controls still exist
 };
 

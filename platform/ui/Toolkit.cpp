@@ -250,25 +250,44 @@ void Toolkit::moveFocus(LoadedWindow& loaded, ComponentRef from, bool backward)
     m_view->setFocus({loaded.desc.windowId, stops[next]});
 }
 
-// The window's key events fire only while the window itself holds the keyboard focus.
+// The window's key-down events fire only while the window itself holds the keyboard focus, once per
+// press of a key. A key-up fires while the window holds the focus, and also while one of its controls
+// does when the key went down on the window: focus moving among the window's own controls neither
+// releases a held key nor leaves one held after the player let it go.
 void Toolkit::windowKey(int32_t windowId, int virtualKey, int modifiers, bool down)
 {
     const auto w = m_windows.find(windowId);
-    if (w == m_windows.end() || !w->second.holdsFocus)
+    if (w == m_windows.end())
         return;
-    const KeyHandler handler = down ? w->second.desc.onKeyDown : w->second.desc.onKeyUp;
+    LoadedWindow& loaded = w->second;
+    if (down) {
+        if (!loaded.holdsFocus || !loaded.keysDown.insert(virtualKey).second)
+            return;
+    } else if (loaded.keysDown.erase(virtualKey) == 0 && !loaded.holdsFocus) {
+        return;
+    }
+    const KeyHandler handler = down ? loaded.desc.onKeyDown : loaded.desc.onKeyUp;
     if (handler)
         handler(virtualKey, modifiers);
 }
 
 void Toolkit::windowFocusChanged(int32_t windowId, bool holdsFocus)
 {
+    if (const auto w = m_windows.find(windowId); w != m_windows.end())
+        w->second.holdsFocus = holdsFocus;
+}
+
+// The key-ups of keys down now go to the other window; the window's handler hears that they will not
+// come, and a key still down when the window is back is a key it has not seen pressed.
+void Toolkit::windowDeactivated(int32_t windowId)
+{
     const auto w = m_windows.find(windowId);
     if (w == m_windows.end())
         return;
-    w->second.holdsFocus = holdsFocus;
-    if (!holdsFocus && w->second.desc.onFocusLost) {
-        const ClickHandler handler = w->second.desc.onFocusLost;
+    w->second.holdsFocus = false;
+    w->second.keysDown.clear();
+    if (w->second.desc.onDeactivated) {
+        const ClickHandler handler = w->second.desc.onDeactivated;
         handler();
     }
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace ui {
@@ -35,6 +36,7 @@ public:
     bool keyTaken(ComponentRef focused, int virtualKey, int modifiers);
     void windowKey(int32_t windowId, int virtualKey, int modifiers, bool down);
     void windowFocusChanged(int32_t windowId, bool holdsFocus);
+    void windowDeactivated(int32_t windowId);
 
     void setExitRoutine(std::function<void()> routine) { m_exitRoutine = std::move(routine); }
     void callExitRoutine();
@@ -49,6 +51,8 @@ private:
         std::vector<int32_t> creationOrder;   // the order Tab walks
         int32_t nextId = 0;
         bool holdsFocus = false;
+        // Keys whose key-down the window's handler had and whose key-up it has not.
+        std::set<int> keysDown;
     };
     void createControl(LoadedWindow& loaded, const ControlDesc& desc);
     void moveFocus(LoadedWindow& loaded, ComponentRef from, bool backward);

@@ -94,6 +94,7 @@ bool keyTaken(ComponentRef focused, int virtualKey, int modifiers)
 void windowKeyDown(int32_t windowId, int virtualKey, int modifiers) { toolkit().windowKey(windowId, virtualKey, modifiers, true); }
 void windowKeyUp(int32_t windowId, int virtualKey, int modifiers) { toolkit().windowKey(windowId, virtualKey, modifiers, false); }
 void windowFocusChanged(int32_t windowId, bool holdsFocus) { toolkit().windowFocusChanged(windowId, holdsFocus); }
+void windowDeactivated(int32_t windowId) { toolkit().windowDeactivated(windowId); }
 
 void clicked(ComponentRef button)
 {

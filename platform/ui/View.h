@@ -123,13 +123,19 @@ namespace input {
 // True when the core took it and nothing else may see it: Tab and Shift+Tab (modifiers 0 and 2) move
 // the focus to the next or previous control, Esc without modifiers closes the window.
 [[nodiscard]] bool keyTaken(ComponentRef focused, int virtualKey, int modifiers);
-// Key transitions of the window itself. A view reports one down per press (no automatic repeats) and
-// one up per release, and forgets the keys down when the window loses the focus (their releases go
-// elsewhere); the core passes them on only while the window holds the focus.
+// Key transitions in the window, wherever the focus lies in it (the window itself, one of its controls
+// or a control's pop-up list): one down per press, never for an automatic repeat, and one up per
+// release. The core passes a down on only while the window itself holds the focus and an up also for a
+// key whose down it passed on, so a key held while the focus moves among the window's controls stays
+// held. A key that is down when the window gets the focus back from another window is not a new press:
+// the view sends no down for it until it has been released and pressed again.
 void windowKeyDown(int32_t windowId, int virtualKey, int modifiers);
 void windowKeyUp(int32_t windowId, int virtualKey, int modifiers);
 // The window itself gained or lost the keyboard focus (to one of its controls or another window).
 void windowFocusChanged(int32_t windowId, bool holdsFocus);
+// Another window took the keyboard focus from the window and its controls: the releases of the keys
+// down now go there, so the window's keys are released.
+void windowDeactivated(int32_t windowId);
 
 void clicked(ComponentRef button);
 // The user selected item `index` (-1: none) of a list or combo box.

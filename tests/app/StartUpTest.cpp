@@ -1,5 +1,6 @@
-// Start-up's temporary tune against a hostile or full temporary folder, with the real media engine
-// pulled offline: the program starts either way, and ▲ plays only a tune this start wrote itself.
+// Start-up's temporary tune against a hostile, read-only or full temporary folder, with the real media
+// engine pulled offline: the program starts either way, and ▲ plays the tune this start wrote, or else
+// the user's own regular file that stands under the name, and nothing else.
 
 #include "accompaniment/MediaPlayer.h"
 #include "accompaniment/Transport.h"
@@ -9,6 +10,7 @@
 #include "platform/ui/qt/QtView.h"
 #include "resources/Resources.h"
 #include "tests/support/MainWindowFixture.h"
+#include "tests/support/Skip.h"
 
 #include <QWidget>
 
@@ -16,9 +18,11 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -83,7 +87,7 @@ TEST_F(StartUp, TheTuneItWroteIsHeardOnPlay)
 TEST_F(StartUp, AFullTemporaryFileSystemStartsTheProgramWithASilentPlay)
 {
     if (geteuid() != 0 || mount("tmpfs", m_tempDir.c_str(), "tmpfs", 0, "size=64k") != 0)
-        GTEST_SKIP() << "mounting a small file system needs root";
+        PIANO_SKIP_WITHOUT("root, to mount a small file system");
     m_mounted = true;
     // Room for the first 4 KiB of the tune only: a start that wrote what fitted would play a part.
     std::ofstream(m_tempDir / "filler", std::ios::binary) << std::string(60 * 1024, 'f');
@@ -98,7 +102,7 @@ TEST_F(StartUp, AFullTemporaryFileSystemStartsTheProgramWithASilentPlay)
 TEST_F(StartUp, AnotherUsersLinkIsNeitherWrittenThroughNorPlayed)
 {
     if (geteuid() != 0)
-        GTEST_SKIP() << "handing a link to another user needs root";
+        PIANO_SKIP_WITHOUT("root, to hand a link to another user");
     const fs::path victim = m_tempDir / "victim.mid";
     const auto tune = resources::embeddedTune();
     // A playable file, so that a start that opened the link would be heard.
@@ -110,5 +114,79 @@ TEST_F(StartUp, AnotherUsersLinkIsNeitherWrittenThroughNorPlayed)
     EXPECT_EQ(fs::file_size(victim), 4000u);
     EXPECT_EQ(playOneSecond(), 0.0);
 }
+
+// What stands under the tune's name in a folder that this start cannot write to (or, where it can,
+// the user's own read-only tune), and whether ▲ is then heard.
+struct Existing {
+    const char* what;
+    std::function<void(const fs::path& tune)> place;
+    bool readOnlyFolder;
+    bool heard;
+    bool needsRoot = false;   // to hand a file to another user
+};
+
+void PrintTo(const Existing& c, std::ostream* os) { *os << c.what; }
+
+void writeTune(const fs::path& path)
+{
+    const auto tune = resources::embeddedTune();
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(tune.data()), std::streamsize(tune.size()));
+}
+
+class ExistingTune : public StartUp, public testing::WithParamInterface<Existing> {};
+
+TEST_P(ExistingTune, PlaysOnlyTheUsersOwnRegularFile)
+{
+    const Existing& c = GetParam();
+    // Root writes anywhere whatever the modes say: a file system mounted read-only stops it too.
+    const bool root = geteuid() == 0;
+    if (c.needsRoot && !root)
+        PIANO_SKIP_WITHOUT("root, to hand a file to another user");
+    if (root) {
+        ASSERT_EQ(mount("tmpfs", m_tempDir.c_str(), "tmpfs", 0, "size=1m"), 0);
+        m_mounted = true;
+    }
+    const fs::path tune = app::tempTunePath();
+    c.place(tune);
+    if (c.readOnlyFolder) {
+        if (root)
+            ASSERT_EQ(mount("tmpfs", m_tempDir.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr), 0);
+        else
+            fs::permissions(m_tempDir, fs::perms::owner_read | fs::perms::owner_exec);
+    }
+    loadWindow();
+    if (!root)
+        fs::permissions(m_tempDir, fs::perms::owner_all);   // for the clean-up
+    EXPECT_TRUE(windowShown());
+    if (c.heard)
+        EXPECT_GT(playOneSecond(), 0.001);
+    else
+        EXPECT_EQ(playOneSecond(), 0.0);
+}
+
+const Existing kExisting[] = {
+    {"OwnTuneInAReadOnlyFolder", writeTune, true, true},
+    {"OwnReadOnlyTuneInAWritableFolder",
+     [](const fs::path& tune) {
+         writeTune(tune);
+         fs::permissions(tune, fs::perms::owner_read);
+     },
+     false, true},
+    {"LinkToTheUsersOwnTune",
+     [](const fs::path& tune) {
+         writeTune(tune.parent_path() / "own.mid");
+         fs::create_symlink(tune.parent_path() / "own.mid", tune);
+     },
+     true, false},
+    {"Fifo", [](const fs::path& tune) { ASSERT_EQ(mkfifo(tune.c_str(), 0600), 0); }, true, false},
+    {"AnotherUsersTune",
+     [](const fs::path& tune) {
+         writeTune(tune);
+         ASSERT_EQ(chown(tune.c_str(), 65534, 65534), 0);
+     },
+     true, false, true},
+};
+INSTANTIATE_TEST_SUITE_P(UnderTheName, ExistingTune, testing::ValuesIn(kExisting),
+                         [](const testing::TestParamInfo<Existing>& info) { return info.param.what; });
 
 } // namespace

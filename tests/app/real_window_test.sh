@@ -7,6 +7,7 @@ piano=$1
 need Xvfb xdotool import convert
 
 work=$(mktemp -d)
+own_runtime
 app= xvfb_pid=
 trap 'end_peers $app $xvfb_pid' EXIT
 start_xvfb || { echo "Xvfb did not start"; exit 1; }

@@ -50,7 +50,8 @@ long long violationsWhilePulling(Work work)
 {
     audio::OfflineOutput output(48000, 64);
     Source source(work);
-    output.addSource(&source);
+    if (!output.addSource(&source))
+        return -1;
     std::vector<float> buffer(2 * 256);
     const long long before = audio::testing::allocationsInRealTime();
     {
@@ -81,7 +82,7 @@ TEST(AllocationGuardDeathTest, AnAllocatingSourceEndsTheTest)
         {
             audio::OfflineOutput output(48000, 64);
             Source source(Work::Vector);
-            output.addSource(&source);
+            (void)output.addSource(&source);
             std::vector<float> buffer(2 * 64);
             output.pull(buffer.data(), 64);
         },

@@ -31,7 +31,65 @@ std::vector<double> fitPredictor(const std::vector<float>& x, int order)
     return a;
 }
 
+// Adds an event unless it falls within the merge distance of the last one.
+class Events {
+public:
+    explicit Events(const DiscontinuityOptions& options)
+        : m_merge(static_cast<long long>(options.mergeMs * options.sampleRate / 1000.0))
+    {
+    }
+    void add(long long at)
+    {
+        if (m_events.empty() || at - m_events.back() > m_merge)
+            m_events.push_back(at);
+    }
+    std::vector<long long> take() { return std::move(m_events); }
+
+private:
+    long long m_merge;
+    std::vector<long long> m_events;
+};
+
+double peakOf(const std::vector<float>& x)
+{
+    double peak = 0.0;
+    for (float v : x)
+        peak = std::max(peak, static_cast<double>(std::fabs(v)));
+    return peak;
+}
+
+// Calls `quiet(start)` once for each run of at least half a millisecond below a hundredth of the peak
+// between samples `from` and `to`.
+template <typename F>
+void forEachQuietRun(const std::vector<float>& x, std::size_t from, std::size_t to, int sampleRate, F&& quiet)
+{
+    const std::size_t quietRun = static_cast<std::size_t>(sampleRate / 2000);
+    const double level = 0.01 * peakOf(x);
+    std::size_t quietSince = 0;
+    bool inQuiet = false;
+    for (std::size_t n = from; n < to; ++n) {
+        if (std::fabs(x[n]) < level) {
+            if (!inQuiet) {
+                inQuiet = true;
+                quietSince = n;
+            } else if (n - quietSince == quietRun) {
+                quiet(static_cast<long long>(quietSince));
+            }
+        } else {
+            inQuiet = false;
+        }
+    }
+}
+
 } // namespace
+
+std::vector<long long> findSilences(const std::vector<float>& x, const DiscontinuityOptions& options)
+{
+    Events events(options);
+    if (x.size() > 64)
+        forEachQuietRun(x, 32, x.size() - 32, options.sampleRate, [&](long long at) { events.add(at); });
+    return events.take();
+}
 
 std::vector<long long> findDiscontinuities(const std::vector<float>& x, const DiscontinuityOptions& options)
 {
@@ -44,9 +102,7 @@ std::vector<long long> findDiscontinuities(const std::vector<float>& x, const Di
     if (x.size() < 4 * p + 16)
         return {};
 
-    double peak = 0.0;
-    for (float v : x)
-        peak = std::max(peak, static_cast<double>(std::fabs(v)));
+    const double peak = peakOf(x);
     std::vector<double> residual(x.size(), 0.0);
     double sumSquares = 0.0;
     for (std::size_t n = p; n < x.size(); ++n) {
@@ -60,33 +116,19 @@ std::vector<long long> findDiscontinuities(const std::vector<float>& x, const Di
     // A spike well above the predictor's usual error and of a size one hears; a pure tone predicts
     // itself to its quantisation noise, so there the level bound decides.
     const double threshold = std::max(8.0 * rms, 0.03 * peak);
-    // Silence inside the sound: at least half a millisecond below a hundredth of the peak.
-    const std::size_t quietRun = static_cast<std::size_t>(options.sampleRate / 2000);
-    const double quiet = 0.01 * peak;
 
-    std::vector<long long> events;
-    const long long merge = static_cast<long long>(options.mergeMs * options.sampleRate / 1000.0);
-    auto add = [&](long long at) {
-        if (events.empty() || at - events.back() > merge)
-            events.push_back(at);
-    };
-    std::size_t quietSince = 0;
-    bool inQuiet = false;
+    // Spikes and silences in one time line, so that a gap's start and end merge into one event.
+    std::vector<long long> found;
     for (std::size_t n = 2 * p; n + p < x.size(); ++n) {
         if (residual[n] > threshold)
-            add(static_cast<long long>(n));
-        if (std::fabs(x[n]) < quiet) {
-            if (!inQuiet) {
-                inQuiet = true;
-                quietSince = n;
-            } else if (n - quietSince == quietRun) {
-                add(static_cast<long long>(quietSince));
-            }
-        } else {
-            inQuiet = false;
-        }
+            found.push_back(static_cast<long long>(n));
     }
-    return events;
+    forEachQuietRun(x, 2 * p, x.size() - p, options.sampleRate, [&](long long at) { found.push_back(at); });
+    std::sort(found.begin(), found.end());
+    Events events(options);
+    for (long long at : found)
+        events.add(at);
+    return events.take();
 }
 
 } // namespace audiotest

@@ -24,4 +24,9 @@ struct DiscontinuityOptions {
 // The sample indexes where a discontinuity starts, in `x` (mono), ignoring its first and last few samples.
 std::vector<long long> findDiscontinuities(const std::vector<float>& x, const DiscontinuityOptions& options);
 
+// The sample indexes where silence inside the sound starts: at least half a millisecond below a hundredth
+// of the peak. Apart from jumps, which a deliberate change of place makes too, these are what a player
+// must never put into a stream (a block of zeros written while waiting for sound).
+std::vector<long long> findSilences(const std::vector<float>& x, const DiscontinuityOptions& options);
+
 } // namespace audiotest

@@ -47,19 +47,23 @@ TEST(Discontinuities, FindsEachFaultOnceAndNothingInCleanSound)
         bool harmonics;
         Fault fault;
         std::size_t expected;
+        std::size_t silences;
     };
     const Case cases[] = {
-        {false, Fault::None, 0}, {false, Fault::Gap, 1}, {false, Fault::Jump, 1}, {false, Fault::Repeat, 1},
-        {true, Fault::None, 0},  {true, Fault::Gap, 1},  {true, Fault::Jump, 1},  {true, Fault::Repeat, 1},
+        {false, Fault::None, 0, 0}, {false, Fault::Gap, 1, 1}, {false, Fault::Jump, 1, 0}, {false, Fault::Repeat, 1, 0},
+        {true, Fault::None, 0, 0},  {true, Fault::Gap, 1, 1},  {true, Fault::Jump, 1, 0},  {true, Fault::Repeat, 1, 0},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "harmonics " << c.harmonics << " fault " << static_cast<int>(c.fault));
         audiotest::DiscontinuityOptions options;
         options.toneHz = c.harmonics ? 0.0 : 1000.0;
-        const auto events = audiotest::findDiscontinuities(signal(c.harmonics, c.fault), options);
-        EXPECT_EQ(events.size(), c.expected) << "harmonics " << c.harmonics << " fault " << static_cast<int>(c.fault);
+        const std::vector<float> x = signal(c.harmonics, c.fault);
+        const auto events = audiotest::findDiscontinuities(x, options);
+        EXPECT_EQ(events.size(), c.expected);
         if (c.expected == 1 && events.size() == 1) {
             EXPECT_NEAR(static_cast<double>(events[0]), kRate + 12, 48.0);
         }
+        EXPECT_EQ(audiotest::findSilences(x, options).size(), c.silences);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "platform/audio/PulseOutput.h"
+#include "tests/support/Skip.h"
 
 #include <gtest/gtest.h>
 
@@ -104,7 +105,7 @@ protected:
     void SetUp() override
     {
         if (!m_server.ready())
-            GTEST_SKIP() << "no PulseAudio server could be started";
+            PIANO_SKIP_WITHOUT("a PulseAudio server (none could be started)");
     }
     audio::PulseOutput::Options options(audio::OutputRole role) const
     {
@@ -130,7 +131,7 @@ TEST_F(PulseOutputTest, PausesWhileEverySourceIsIdleAndWakesAtOnce)
         std::unique_ptr<audio::PulseOutput> output = audio::PulseOutput::open(options(role));
         ASSERT_NE(output, nullptr);
         RestingSource source;
-        output->addSource(&source);
+        ASSERT_TRUE(output->addSource(&source));
         ASSERT_TRUE(eventually([&] { return source.m_frames.load() > 48000 / 2; })) << "the stream does not run";
         EXPECT_FALSE(output->corked());
 
@@ -153,7 +154,7 @@ TEST_F(PulseOutputTest, KeyboardReportsTheLatencyInForce)
     std::unique_ptr<audio::PulseOutput> output = audio::PulseOutput::open(options(audio::OutputRole::Keyboard));
     ASSERT_NE(output, nullptr);
     RestingSource source;
-    output->addSource(&source);
+    ASSERT_TRUE(output->addSource(&source));
     ASSERT_TRUE(eventually([&] { return output->latencyMs() > 0.0; }));
     // At least the buffer it started with; at most the top of the ladder plus the server's share.
     EXPECT_GE(output->latencyMs(), 5.0);

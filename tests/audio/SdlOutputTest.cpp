@@ -1,4 +1,5 @@
 #include "platform/audio/SdlOutput.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -28,11 +29,15 @@ TEST(SdlOutput, UnusableDriverGivesNoOutput)
     EXPECT_EQ(audio::SdlOutput::open({}), nullptr);
 }
 
+// Whatever the machine has: a device that opens has a rate and a buffer; none gives no output, again
+// on a second try.
 TEST(SdlOutput, DefaultDeviceOpensOrFailsCleanly)
 {
     std::unique_ptr<audio::AudioOutput> output = audio::SdlOutput::open({});
-    if (!output)
-        GTEST_SKIP() << "no audio device on this machine";
+    if (!output) {
+        EXPECT_EQ(audio::SdlOutput::open({}), nullptr);
+        return;
+    }
     EXPECT_GT(output->sampleRate(), 0);
     EXPECT_GT(output->bufferFrames(), 0);
 }
@@ -60,8 +65,8 @@ public:
 
 TEST(SdlOutput, DiskDriverRecordsExactlyWhatTheSourcePlays)
 {
-    const std::filesystem::path file =
-        std::filesystem::temp_directory_path() / ("piano-sdl-disk-" + std::to_string(getpid()) + ".raw");
+    const testsupport::TempFolder folder;
+    const std::filesystem::path file = folder / "sdl-disk.raw";
     useDriver("disk");
     setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
 
@@ -72,7 +77,7 @@ TEST(SdlOutput, DiskDriverRecordsExactlyWhatTheSourcePlays)
     EXPECT_EQ(output->bufferFrames(), 256);
 
     CosineSource source(output->sampleRate());
-    output->addSource(&source);
+    ASSERT_TRUE(output->addSource(&source));
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (source.m_frames.load() < 4800 && std::chrono::steady_clock::now() < giveUp)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -7,6 +7,8 @@
 #include "platform/audio/FluidSetup.h"
 #include "platform/audio/SoundFontIndex.h"
 #include "platform/audio/SoundFontLibrary.h"
+#include "tests/support/Skip.h"
+#include "tests/support/TempFolder.h"
 
 #include <fluidsynth.h>
 #include <gtest/gtest.h>
@@ -66,7 +68,7 @@ float peak(const std::vector<float>& sound)
 
 std::filesystem::path writeTemp(const std::string& name, const std::vector<std::uint8_t>& bytes)
 {
-    const auto path = std::filesystem::temp_directory_path() / ("piano-index-" + std::to_string(getpid()) + "-" + name);
+    const auto path = testsupport::processTempFolder() / name;
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return path;
 }
@@ -191,7 +193,7 @@ TEST(SoundFontIndex, EveryGeneralMidiPresetSoundsAsInTheWholeFile)
 {
     const std::string path = audio::SoundFontLibrary::find();
     if (path.empty())
-        GTEST_SKIP() << "no General MIDI SoundFont installed";
+        PIANO_SKIP_WITHOUT("a General MIDI SoundFont");
     const auto index = audio::SoundFontIndex::read(path);
     ASSERT_TRUE(index);
     Synth whole, single;

@@ -4,6 +4,8 @@
 #include "platform/audio/SoundFontIndex.h"
 #include "platform/audio/SoundFontLibrary.h"
 #include "tests/midi/SoundAnalysis.h"
+#include "tests/support/Skip.h"
+#include "tests/support/TempFolder.h"
 
 #include <fluidsynth.h>
 #include <gtest/gtest.h>
@@ -61,7 +63,7 @@ void expectPitch(fluid_synth_t* synth, int key)
 
 std::filesystem::path tempPath(const std::string& name)
 {
-    return std::filesystem::temp_directory_path() / ("piano-sf-" + std::to_string(getpid()) + "-" + name);
+    return testsupport::processTempFolder() / name;
 }
 
 // Two synths loading the General MIDI SoundFont at the same moment, as the keyboard's and the
@@ -71,7 +73,7 @@ TEST(SoundFontSynths, TwoLoadsAtOnceReadTheSamplesOnceAndEitherMayGoFirst)
 {
     const std::string font = audio::SoundFontLibrary::find();
     if (font.empty())
-        GTEST_SKIP() << "no General MIDI SoundFont installed";
+        PIANO_SKIP_WITHOUT("a General MIDI SoundFont");
     const double fileBytes = static_cast<double>(std::filesystem::file_size(font));
 
     for (const bool firstGoesFirst : {true, false}) {
@@ -103,7 +105,7 @@ TEST(SoundFontSynths, ALinkSharesTheSamplesOfTheFileItNames)
 {
     const std::string font = audio::SoundFontLibrary::find();
     if (font.empty())
-        GTEST_SKIP() << "no General MIDI SoundFont installed";
+        PIANO_SKIP_WITHOUT("a General MIDI SoundFont");
     const std::filesystem::path link = tempPath("link.sf2");
     std::filesystem::remove(link);
     std::filesystem::create_symlink(std::filesystem::canonical(font), link);
@@ -155,7 +157,7 @@ TEST(SoundFontSynths, APresetLoadedInThreeSynthsIsReadOnce)
 {
     const std::string font = audio::SoundFontLibrary::find();
     if (font.empty())
-        GTEST_SKIP() << "no General MIDI SoundFont installed";
+        PIANO_SKIP_WITHOUT("a General MIDI SoundFont");
     const auto index = audio::SoundFontIndex::load(font);
     ASSERT_TRUE(index);
     KeyboardSynth first(kRate), second(kRate), whole(kRate);

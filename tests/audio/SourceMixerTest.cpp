@@ -53,7 +53,7 @@ TEST(OfflineOutput, MixesEverySourceAndClampsTheSum)
         std::vector<std::unique_ptr<ConstantSource>> sources;
         for (float v : c.values) {
             sources.push_back(std::make_unique<ConstantSource>(v));
-            output.addSource(sources.back().get());
+            ASSERT_TRUE(output.addSource(sources.back().get()));
         }
         for (float sample : pull(output, 100))
             ASSERT_EQ(sample, c.expected) << "sources " << c.values.size();
@@ -65,15 +65,15 @@ TEST(OfflineOutput, AddIsIdempotentAndRemoveStopsRendering)
     audio::OfflineOutput output;
     ConstantSource a(0.25f);
     ConstantSource b(0.125f);
-    output.addSource(&a);
-    output.addSource(&a);
-    output.addSource(&b);
+    EXPECT_TRUE(output.addSource(&a));
+    EXPECT_TRUE(output.addSource(&a));
+    EXPECT_TRUE(output.addSource(&b));
     EXPECT_EQ(pull(output, 4)[0], 0.375f);
     output.removeSource(&a);
     EXPECT_EQ(pull(output, 4)[0], 0.125f);
     output.removeSource(&a); // not present any more: nothing happens
     output.removeSource(nullptr);
-    output.addSource(nullptr);
+    EXPECT_FALSE(output.addSource(nullptr));
     output.removeSource(&b);
     EXPECT_EQ(pull(output, 4)[0], 0.0f);
 }
@@ -83,7 +83,7 @@ TEST(OfflineOutput, PullsInDeviceSizedBlocksAndCountsFrames)
     audio::OfflineOutput output(44100, 64);
     ConstantSource source(0.5f);
     source.m_blocks.reserve(16);
-    output.addSource(&source);
+    ASSERT_TRUE(output.addSource(&source));
     pull(output, 150);
     EXPECT_EQ(source.m_blocks, (std::vector<int>{64, 64, 22}));
     EXPECT_EQ(output.framesPulled(), 150);
@@ -91,15 +91,47 @@ TEST(OfflineOutput, PullsInDeviceSizedBlocksAndCountsFrames)
     EXPECT_EQ(output.bufferFrames(), 64);
 }
 
-TEST(SourceMixer, FullTableRefusesFurtherSources)
+TEST(SourceMixer, FullTableRefusesFurtherSourcesAndTheOutputSaysSo)
 {
-    audio::SourceMixer mixer;
+    audio::OfflineOutput output;
     std::vector<ConstantSource> sources(audio::SourceMixer::kMaxSources + 1, ConstantSource(0.0f));
     for (int i = 0; i < audio::SourceMixer::kMaxSources; ++i)
-        EXPECT_TRUE(mixer.add(&sources[i]));
-    EXPECT_FALSE(mixer.add(&sources.back()));
-    mixer.remove(&sources[3]);
-    EXPECT_TRUE(mixer.add(&sources.back()));
+        EXPECT_TRUE(output.addSource(&sources[i]));
+    EXPECT_FALSE(output.addSource(&sources.back()));
+    output.removeSource(&sources[3]);
+    EXPECT_TRUE(output.addSource(&sources.back()));
+}
+
+// A source that has nothing to play yet until told, and counts the blocks it was asked to render.
+class StartingSource : public ConstantSource {
+public:
+    using ConstantSource::ConstantSource;
+    bool ready() noexcept override { return m_ready; }
+    bool m_ready = false;
+};
+
+TEST(SourceMixer, AWaitingMixRendersNoSourceAndAMixThatCannotWaitRendersAll)
+{
+    audio::SourceMixer mixer;
+    ConstantSource steady(0.25f);
+    StartingSource starting(0.5f);
+    steady.m_blocks.reserve(8);
+    starting.m_blocks.reserve(8);
+    ASSERT_TRUE(mixer.add(&steady));
+    ASSERT_TRUE(mixer.add(&starting));
+    float out[2 * 16];
+    using Mixed = audio::SourceMixer::Mixed;
+    using Wait = audio::SourceMixer::Wait;
+    // Waiting: the steady source is not asked either, so none of its sound is lost.
+    EXPECT_EQ(mixer.mix(out, 16, Wait::WhileNotReady), Mixed::Waiting);
+    EXPECT_TRUE(steady.m_blocks.empty());
+    EXPECT_TRUE(starting.m_blocks.empty());
+    // An output that cannot wait plays what there is.
+    EXPECT_EQ(mixer.mix(out, 16), Mixed::Sound);
+    EXPECT_EQ(out[0], 0.75f);
+    starting.m_ready = true;
+    EXPECT_EQ(mixer.mix(out, 16, Wait::WhileNotReady), Mixed::Sound);
+    EXPECT_EQ(steady.m_blocks, (std::vector<int>{16, 16}));
 }
 
 // A source that notices being rendered after it was declared dead (its memory is kept alive so the fault
@@ -124,7 +156,7 @@ TEST(SourceMixer, RemovedSourceIsNeverRenderedAgainWhileAnotherThreadMixes)
     std::thread audioThread([&] {
         float buffer[2 * 64];
         while (!stop.load())
-            mixer.mix(buffer, 64);
+            (void)mixer.mix(buffer, 64);
     });
     constexpr int kRounds = 2000;
     std::vector<WatchedSource> sources(kRounds);

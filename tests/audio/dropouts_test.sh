@@ -2,7 +2,11 @@
 # Sound through a real sound server on this machine, as the user hears it: a private PulseAudio server with
 # one null sink for the accompaniment and one for the keyboard, each recorded from its monitor. The
 # accompaniment plays a 1 kHz tone from a 48 kHz wav while the keyboard's synthesizer holds an organ note;
-# a discontinuity counter finds every gap and jump. The accompaniment must play 60 s without one; the
+# a discontinuity counter finds every gap and jump. Loading the file plays it, and ▲ then restarts it
+# four times, each time clicked twice (see below): a restart jumps, but must never put silence into the
+# stream (the old sound plays on until the new is ready; a player that wrote a block of silence instead
+# was caught at 3 or 4 of the 4 restarts of each run). After the last restart the accompaniment must play
+# 60 s without a gap or jump; the
 # keyboard, which starts at a few milliseconds and raises its buffer as the machine makes it underrun,
 # may drop out once per 30 s after a 10 s settle, counted over a minute: this machine's stalls come in
 # bursts, and one burst in a 30 s window says little about the rate.
@@ -62,15 +66,23 @@ if [ "$mode" = --piano ]; then
     wait_for sh -c '[ "$(xdotool search --onlyvisible --pid '"$player_pid"' 2>/dev/null | wc -l)" -ge 2 ]' ||
         fail "no open-file dialog"
     sleep 0.5
+    record acc "$work/acc.raw"; recorder_a=$recorder
+    record kbd "$work/kbd.raw"; recorder_k=$recorder
+    recording_start=$(now)
     xdotool type --delay 20 "$work/tone.wav"
     xdotool key Return
     wait_for sh -c '[ "$(xdotool search --onlyvisible --pid '"$player_pid"' 2>/dev/null | wc -l)" -le 1 ]' ||
         fail "the dialog did not close"
+    # The load plays the file; ▲ restarts it. Each restart is clicked twice, 25 ms apart: the first run
+    # fills the streaming ring at once and holds it full until it starts to play, so the second restart
+    # always finds no room for its first chunks until the first run is dropped on the audio thread, the
+    # moment at which a player that could not wait used to write a block of silence.
     sleep 0.5
-    record acc "$work/acc.raw"; recorder_a=$recorder
-    record kbd "$work/kbd.raw"; recorder_k=$recorder
-    sleep 0.5
-    xdotool mousemove "$((X + 24))" "$((Y + 640))" click 1
+    for _ in $(seq "${RESTARTS:-4}"); do
+        sleep 0.5
+        xdotool mousemove "$((X + 24))" "$((Y + 640))" click --repeat 2 --delay 25 1
+    done
+    steady_from=$(awk -v now="$(now)" -v start="$recording_start" 'BEGIN { printf "%.2f", now - start + 1.0 }')
     xdotool windowfocus --sync "$window" key z
     sleep "$play_seconds"
     stop_recording "$recorder_a"; recorder_a=
@@ -82,6 +94,7 @@ else
     record acc "$work/acc.raw"; recorder_a=$recorder
     record kbd "$work/kbd.raw"; recorder_k=$recorder
     sleep 0.5
+    steady_from=
     # Church organ (instrument 20), middle C.
     "$player" --wav "$work/tone.wav" --program 19 --note 60 --seconds "$play_seconds" "$@" >"$work/player.log" 2>"$work/player-err.log" &
     player_pid=$!
@@ -92,7 +105,17 @@ else
     latency=$(awk '/^latency/ { print $2 }' "$work/player.log")
 fi
 
-"$count" "$work/acc.raw" --tone 1000 --skip 0.5 --seconds "$accompaniment_seconds" >"$work/acc-count.log"
+if [ -n "$steady_from" ]; then
+    "$count" "$work/acc.raw" --tone 1000 --skip 0.1 >"$work/acc-all-count.log"
+    [ $? -eq 0 ] || fail "the accompaniment's recording is silent"
+    silences=$(awk '/^silences/ { print $2 }' "$work/acc-all-count.log")
+    echo "accompaniment: $silences stretches of silence inside the sound, restarts included"
+    grep "silence" "$work/acc-all-count.log" | head -n 10
+    [ "$silences" -eq 0 ] || fail "the accompaniment put silence into its stream"
+    "$count" "$work/acc.raw" --tone 1000 --from "$steady_from" --seconds "$accompaniment_seconds" >"$work/acc-count.log"
+else
+    "$count" "$work/acc.raw" --tone 1000 --skip 0.5 --seconds "$accompaniment_seconds" >"$work/acc-count.log"
+fi
 [ $? -eq 0 ] || fail "the accompaniment's recording is short or silent"
 "$count" "$work/kbd.raw" --skip "$settle_seconds" --seconds "$keyboard_seconds" >"$work/kbd-count.log"
 [ $? -eq 0 ] || fail "the keyboard's recording is short or silent"

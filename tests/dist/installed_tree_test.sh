@@ -1,11 +1,10 @@
 #!/bin/sh
 # What `cmake --install` puts in place passes the desktop's own validators: the desktop entry, the
 # AppStream data, the manual page and the icons of the sizes their folders name.
-# Usage: installed_tree_test.sh <build dir>. Exits 77 when a validator is not installed.
+# Usage: installed_tree_test.sh <build dir>. Exits 77 (skipped) when a validator is not installed.
 build=$1
-for tool in desktop-file-validate appstreamcli man identify; do
-    command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
-done
+. "$(dirname "$0")/../support/peers.sh"
+need desktop-file-validate appstreamcli man identify
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 status=0

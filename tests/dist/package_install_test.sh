@@ -7,15 +7,16 @@
 
 deb=$(realpath "$1")
 package=$(dpkg-deb -f "$deb" Package)
+. "$(dirname "$0")/../support/peers.sh"
 SUDO=
 if [ "$(id -u)" -ne 0 ]; then
-    sudo -n true 2>/dev/null || { echo "skipped: installing a package needs root"; exit 77; }
+    sudo -n true 2>/dev/null || missing "root (or sudo without a password), to install a package"
     SUDO="sudo -n"
 fi
-. "$(dirname "$0")/../support/peers.sh"
 need Xvfb xdotool xprop import convert
 
 work=$(mktemp -d)
+own_runtime
 pids=
 cleanup() {
     dpkg-query -W "$package" >/dev/null 2>&1 && $SUDO apt-get -qq -o DPkg::Lock::Timeout=600 purge -y "$package" >/dev/null 2>&1

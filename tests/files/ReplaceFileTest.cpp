@@ -2,6 +2,7 @@
 // that race each other.
 
 #include "platform/files/ReplaceFile.h"
+#include "tests/support/Skip.h"
 
 #include <gtest/gtest.h>
 
@@ -123,7 +124,7 @@ TEST_F(ReplaceFile, ReplacesTheUsersOwnEntriesWithoutWritingIntoThem)
 TEST_F(ReplaceFile, LeavesAnotherUsersLinkOrFileAlone)
 {
     if (geteuid() != 0)
-        GTEST_SKIP() << "handing a file to another user needs root";
+        PIANO_SKIP_WITHOUT("root, to hand a file to another user");
     const fs::path victim = m_dir / "victim";
     for (const bool link : {true, false}) {
         SCOPED_TRACE(link ? "link" : "file");
@@ -147,7 +148,7 @@ TEST_F(ReplaceFile, LeavesAnotherUsersLinkOrFileAlone)
 TEST_F(ReplaceFile, AnOrdinaryUserInASharedFolderKeepsHisFileAndReplacesHisOwnTune)
 {
     if (geteuid() != 0)
-        GTEST_SKIP() << "acting as two users needs root";
+        PIANO_SKIP_WITHOUT("root, to act as two users");
     ASSERT_EQ(chmod(m_dir.c_str(), 01777), 0);
     const fs::path victim = m_dir / "users-own-file";
     writeFile(victim, "user's own data");
@@ -179,7 +180,7 @@ TEST_F(ReplaceFile, FailsWithoutATraceWhenTheFolderIsMissing)
 TEST_F(ReplaceFile, AFullFileSystemKeepsTheEarlierFileWhole)
 {
     if (geteuid() != 0 || mount("tmpfs", m_dir.c_str(), "tmpfs", 0, "size=64k") != 0)
-        GTEST_SKIP() << "mounting a small file system needs root";
+        PIANO_SKIP_WITHOUT("root, to mount a small file system");
     m_mounted = true;
     const std::string earlier(10000, 'e');
     writeFile(m_path, earlier);

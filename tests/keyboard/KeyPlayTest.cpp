@@ -138,24 +138,179 @@ TEST_F(KeyPlay, ReleaseWithoutPressChangesNothing)
     EXPECT_EQ(held(1), 0);
 }
 
-TEST_F(KeyPlay, LosingTheFocusReleasesHeldKeysSilently)
+// The slot of the key tagged `tag`.
+int slotOf(const char* tag)
+{
+    for (int slot = 1; slot <= 36; ++slot)
+        if (ui::readText(keyboard::keyWidgets[slot], ui::Tag) == tag)
+            return slot;
+    return 0;
+}
+
+// The note numbers of the Note On messages among `bytes` (Program Changes skipped).
+std::vector<int> noteOns(const Bytes& bytes)
+{
+    std::vector<int> notes;
+    for (size_t i = 0; i < bytes.size(); i += (bytes[i] & 0xF0) == 0xC0 ? 2 : 3)
+        if ((bytes[i] & 0xF0) == 0x90 && i + 1 < bytes.size())
+            notes.push_back(bytes[i + 1]);
+    return notes;
+}
+
+struct HeldKey {
+    int qtKey;
+    quint32 scanCode;
+    const char* tag;
+};
+constexpr HeldKey kS{Qt::Key_S, scan::S, "S"}, kF{Qt::Key_F, scan::F, "F"}, kH{Qt::Key_H, scan::H, "H"};
+
+// The player holds keys while clicking the window's own controls. With the automatic repeat on, X11's
+// release-and-press pairs of every held key keep coming wherever the focus lies (the list, the combo
+// box's open list, a button, then the window again); with it off, nothing comes until a key is let go.
+class HeldAcrossClicks : public KeyPlay, public testing::WithParamInterface<bool> {
+protected:
+    void repeatHeld()
+    {
+        if (!GetParam())
+            return;
+        for (const HeldKey& k : m_held)
+            for (bool flagged : {true, false})
+                repeat(k.qtKey, k.scanCode, flagged);
+    }
+
+    void clickList(int row)
+    {
+        repeatHeld();
+        pickInstrument(row);
+        repeatHeld();
+    }
+
+    // Opens the combo box's list; `whileOpen` runs with the list open; then a click picks item `index`.
+    void pickInCombo(int index, const std::function<void()>& whileOpen = {})
+    {
+        auto* combo = static_cast<QComboBox*>(widgetOf(form::组合框1));
+        repeatHeld();
+        // What a press on the combo box does: it takes the focus and opens its list.
+        combo->setFocus(Qt::MouseFocusReason);
+        combo->showPopup();
+        QAbstractItemView* view = combo->view();
+        ASSERT_TRUE(waitUntil([view] { return view->isVisible(); }));
+        repeatHeld();
+        if (whileOpen)
+            whileOpen();
+        const QModelIndex item = view->model()->index(index, 0);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(item).center());
+        ASSERT_TRUE(waitUntil([view] { return !view->isVisible(); }));
+        repeatHeld();
+    }
+
+    // Presses a button, with the repeats coming while it holds the focus, then lets it go.
+    void clickButton(ui::ComponentRef button)
+    {
+        QWidget* w = widgetOf(button);
+        repeatHeld();
+        QTest::mousePress(w, Qt::LeftButton);
+        EXPECT_TRUE(w->hasFocus()) << "the press gives the button the focus";
+        repeatHeld();
+        QTest::mouseRelease(w, Qt::LeftButton);
+        repeatHeld();
+    }
+
+    void expectHeld(const std::vector<HeldKey>& keys, int state)
+    {
+        for (const HeldKey& k : keys)
+            EXPECT_EQ(held(slotOf(k.tag)), state) << k.tag;
+    }
+
+    std::vector<HeldKey> m_held;
+};
+
+TEST_P(HeldAcrossClicks, HeldKeysStayHeldAndSilentWhileTheFocusMovesAmongTheControls)
+{
+    start();
+    for (const HeldKey& k : {kS, kF, kH}) {
+        press(k.qtKey, k.scanCode);
+        m_held.push_back(k);
+    }
+    const std::vector<int> struck = noteOns(sent());
+    ASSERT_EQ(struck.size(), 3u);
+
+    const std::pair<const char*, std::function<void()>> clicks[] = {
+        {"five clicks on instruments",
+         [this] {
+             for (int row : {3, 4, 5, 6, 7})
+                 clickList(row);
+         }},
+        {"a pick in the device combo box", [this] { pickInCombo(1); }},
+        {"a click on ■", [this] { clickButton(form::按钮5); }},
+        {"a click on 〓", [this] { clickButton(form::按钮4); }},
+    };
+    for (const auto& [what, click] : clicks) {
+        SCOPED_TRACE(what);
+        click();
+        runEventsFor(100);
+        EXPECT_TRUE(window()->hasFocus());
+        EXPECT_EQ(noteOns(sent()), struck) << "no held key sounds again";
+        expectHeld({kS, kF, kH}, 1);
+    }
+
+    // F let go while the combo box's list is open: it shows up once the focus is back, and its next
+    // press sounds at once.
+    pickInCombo(0, [this] {
+        send(QEvent::KeyRelease, kF.qtKey, kF.scanCode, {}, false, ++m_clock);
+        m_held.erase(m_held.begin() + 1);
+    });
+    runEventsFor(100);
+    expectHeld({kF}, 0);
+    expectHeld({kS, kH}, 1);
+    press(kF.qtKey, kF.scanCode);
+    EXPECT_EQ(noteOns(sent()).size(), 4u);
+
+    for (const HeldKey& k : {kS, kF, kH})
+        release(k.qtKey, k.scanCode);
+    expectHeld({kS, kF, kH}, 0);
+    EXPECT_EQ(noteOns(sent()).size(), 4u) << "a release sends nothing";
+    press(kH.qtKey, kH.scanCode);
+    EXPECT_EQ(noteOns(sent()).back(), struck.back()) << "after its release H sounds again";
+}
+
+INSTANTIATE_TEST_SUITE_P(AutoRepeat, HeldAcrossClicks, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "On" : "Off"; });
+
+TEST_F(KeyPlay, AnotherWindowTakingTheFocusReleasesHeldKeysSilently)
 {
     start();
     press(Qt::Key_Z, scan::Z);
     press(Qt::Key_L, scan::L);
-    ui::setFocus(form::组合框1);
-    ASSERT_TRUE(waitUntil([] { return !window()->hasFocus(); }));
+    QWidget other;
+    other.setWindowTitle("another program");
+    other.resize(100, 100);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
     EXPECT_EQ(held(1), 0);
     EXPECT_EQ(held(36), 0);
     EXPECT_EQ(sent(), (Bytes{0x90, 0x31, 0x7F, 0x90, 0x51, 0x7F}));
 
-    // The key-ups went elsewhere; back on the window the same keys play at once.
-    ui::setFocus(form::主窗口);
-    ASSERT_TRUE(waitUntil([] { return window()->hasFocus(); }));
+    // Back on the window with both keys still down. Z repeats: its repeats are no press, in either of
+    // X11's forms. L does not (the repeat is off): its release comes first.
+    window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+    ASSERT_TRUE(window()->hasFocus());
+    for (bool flagged : {true, false, true})
+        repeat(Qt::Key_Z, scan::Z, flagged);
+    release(Qt::Key_L, scan::L);
+    runEventsFor(100);
+    EXPECT_EQ(sent().size(), 6u) << "a key down since before the window was back sends nothing";
+    EXPECT_EQ(held(1), 0);
+
+    // Their real releases and next presses sound as ever.
     release(Qt::Key_Z, scan::Z);
     press(Qt::Key_Z, scan::Z);
-    EXPECT_EQ(sent(), (Bytes{0x90, 0x31, 0x7F, 0x90, 0x51, 0x7F, 0x90, 0x31, 0x7F}));
+    press(Qt::Key_L, scan::L);
+    EXPECT_EQ(sent(), (Bytes{0x90, 0x31, 0x7F, 0x90, 0x51, 0x7F, 0x90, 0x31, 0x7F, 0x90, 0x51, 0x7F}));
     EXPECT_EQ(held(1), 1);
+    EXPECT_EQ(held(36), 1);
 }
 
 // Events that the pending-event runs inside the search of "O" (slot 21, 20 slots of running events
@@ -175,12 +330,12 @@ TEST_F(KeyPlay, EventsOfAKeyDuringItsOwnSearchApplyInOrder)
         {"its key-up and the next key-down",
          {[] { keyboard::handleKey("O", 0); }, [] { keyboard::handleKey("O", 1); }},
          {0x90, 0x53, 0x7F, 0x90, 0x53, 0x7F}, 1},
-        {"the loss of the focus", {[] { keyboard::onKeyFocusLost(); }}, {0x90, 0x53, 0x7F}, 0},
+        {"another window taking the focus", {[] { keyboard::onWindowDeactivated(); }}, {0x90, 0x53, 0x7F}, 0},
         {"another key's key-down", {[] { keyboard::handleKey("Z", 1); }}, {0x90, 0x31, 0x7F, 0x90, 0x53, 0x7F}, 1},
     };
     for (const Interleaving& c : cases) {
         SCOPED_TRACE(c.what);
-        keyboard::onKeyFocusLost();
+        keyboard::onWindowDeactivated();
         m_outputs->journal().clear();
         for (const auto& event : c.during)
             QMetaObject::invokeMethod(qApp, event, Qt::QueuedConnection);

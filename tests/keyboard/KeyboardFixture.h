@@ -28,7 +28,7 @@ namespace keyboard_testing {
 // X11 key codes (evdev + 8) of the keys the tests press.
 namespace scan {
 constexpr quint32 digitRow = 10; // "1"; "0" is 19
-constexpr quint32 Q = 24, W = 25, E = 26, O = 32, P = 33, A = 38, L = 46, Z = 52, X = 53, M = 58;
+constexpr quint32 Q = 24, W = 25, E = 26, O = 32, P = 33, A = 38, S = 39, F = 41, H = 43, L = 46, Z = 52, X = 53, M = 58;
 constexpr quint32 Shift = 50, Space = 65, Keypad5 = 84, KeypadMinus = 82;
 } // namespace scan
 
@@ -54,6 +54,9 @@ inline void runEventsFor(int ms)
     clock.start();
     while (clock.elapsed() < ms)
         QApplication::processEvents(QEventLoop::AllEvents, 5);
+    // Once more after the time is up: a stall of the machine may have used all of it, and the timers
+    // that came due meanwhile run now.
+    QApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
 // Opens the device combo box's list and clicks item `index`, as a user picks a device.
@@ -119,12 +122,21 @@ protected:
 
     static QWidget* window() { return widgetOf(form::主窗口); }
 
+    // Where the window system's key event goes first: the open pop-up list, else the focus widget
+    // (the window itself, one of its controls or another window).
+    static QWidget* keyTarget()
+    {
+        if (QWidget* popup = QApplication::activePopupWidget())
+            return popup->focusWidget() ? popup->focusWidget() : popup;
+        return QApplication::focusWidget() ? QApplication::focusWidget() : window();
+    }
+
     void send(QEvent::Type type, int qtKey, quint32 scanCode, Qt::KeyboardModifiers modifiers, bool autoRepeat,
               unsigned long timestamp)
     {
         QKeyEvent event(type, qtKey, modifiers, scanCode, 0, 0, QString(), autoRepeat);
         event.setTimestamp(timestamp);
-        QApplication::sendEvent(window(), &event);
+        QApplication::sendEvent(keyTarget(), &event);
     }
 
     void press(int qtKey, quint32 scanCode, Qt::KeyboardModifiers modifiers = {})

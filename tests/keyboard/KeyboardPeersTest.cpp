@@ -7,6 +7,7 @@
 #include "tests/keyboard/KeyboardFixture.h"
 #include "tests/keyboard/Peers.h"
 #include "tests/midi/SoundAnalysis.h"
+#include "tests/support/Skip.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ protected:
     {
         KeyboardFixture::SetUp();
         if (!onPath("jackd") || !onPath("jack_midi_dump"))
-            GTEST_SKIP() << "jackd or jack_midi_dump is not installed";
+            PIANO_SKIP_WITHOUT("jackd and jack_midi_dump");
         const std::string server = "piano-keyboard-" + std::to_string(getpid());
         // A server of our own, so that nothing here meets another JACK server on the machine; its long
         // period leaves a busy machine's clients time to finish each cycle (a late client's events are lost).
@@ -91,7 +92,7 @@ TEST_F(SynthKeyboard, KeysSoundTheirNotesOnTheBuiltInSynthesizer)
     auto outputs = midi::SystemOutputs::create(&output);
     const std::shared_ptr<midi::BuiltinSynth> synth = outputs->builtinSynth();
     if (!synth)
-        GTEST_SKIP() << "no General MIDI SoundFont is installed";
+        PIANO_SKIP_WITHOUT("a General MIDI SoundFont");
     ASSERT_EQ(synth->waitUntilLoaded(), midi::BuiltinSynth::State::Ready);
     keyboard::MIDI演奏.attach(std::move(outputs));
     start();

@@ -6,7 +6,9 @@
 #include "tests/media/AudioFiles.h"
 #include "tests/media/Signal.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <samplerate.h>
 
 #include <array>
 #include <cmath>
@@ -15,6 +17,22 @@
 #include <numbers>
 #include <string>
 #include <vector>
+
+// The sample-rate converter's constructor, failing on request: the one way to see what a file whose
+// rate needs converting does when the machine cannot give a converter.
+namespace {
+bool g_failConverter = false;
+}
+
+extern "C" SRC_STATE* src_new(int converter, int channels, int* error)
+{
+    if (g_failConverter) {
+        *error = 1; // libsamplerate's "malloc failed"
+        return nullptr;
+    }
+    static const auto real = reinterpret_cast<SRC_STATE* (*)(int, int, int*)>(dlsym(RTLD_NEXT, "src_new"));
+    return real(converter, channels, error);
+}
 
 using media::testing::tempDir;
 using media::testing::writeSine;
@@ -281,17 +299,22 @@ TEST(AudioFileStreamTest, FileChangedWhilePlayingEndsQuietly)
     }
 }
 
-// The audio thread never waits for the worker: a block it has no frames for is silence, counted,
-// and the position holds until the frames arrive.
-TEST(AudioFileStreamTest, AnUnfilledRingPlaysSilenceAndHoldsItsPlace)
+// The audio thread never waits for the worker: while a run's start is not there the player says it is
+// not ready, so that an output that can wait lets what it already queued play on; an output that renders
+// anyway gets silence, counted, and the position holds until the frames arrive.
+TEST(AudioFileStreamTest, AnUnfilledRingIsNotReadyPlaysSilenceAndHoldsItsPlace)
 {
     auto reader = media::AudioFileReader::open(writeSine("unfilled.wav", 48000, 1.0));
     ASSERT_NE(reader, nullptr);
-    media::AudioFilePlayer player(std::move(reader), 48000);
+    auto opened = media::AudioFilePlayer::open(std::move(reader), 48000);
+    ASSERT_NE(opened, nullptr);
+    media::AudioFilePlayer& player = *opened;
+    EXPECT_TRUE(player.ready()) << "a stopped player has nothing to wait for";
     // A ticket the worker was never asked for: nothing it reads belongs to the run being played.
     player.seekPrepared(0, 77);
     player.play();
     player.waitUntilBuffered();
+    EXPECT_FALSE(player.ready());
     std::vector<float> out(2 * kBuffer);
     player.render(out.data(), kBuffer);
     EXPECT_EQ(out, std::vector<float>(2 * kBuffer));
@@ -300,10 +323,43 @@ TEST(AudioFileStreamTest, AnUnfilledRingPlaysSilenceAndHoldsItsPlace)
 
     player.seekPrepared(500, player.prepareSeek(500));
     player.waitUntilBuffered();
+    EXPECT_TRUE(player.ready());
     player.render(out.data(), kBuffer);
     EXPECT_NE(out, std::vector<float>(2 * kBuffer));
     EXPECT_EQ(player.underrunFrames(), kBuffer);
     EXPECT_EQ(player.positionMs(), 500 + kBuffer * 1000 / 48000);
+}
+
+// A seek the decoder cannot make (a FLAC file cut short on disk: its seek table points past the end)
+// ends the play where a user would see it end, instead of a device that plays for ever with its
+// position frozen.
+TEST(AudioFileStreamTest, ASeekThatFailsEndsThePlay)
+{
+    constexpr int kRate = 48000;
+    Rig rig(kRate);
+    const std::string path = writeSine("cut.flac", kRate, 3.0, 440.0, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+    ASSERT_EQ(rig.engine.open("waveaudio", path, kAlias), 0u);
+    ASSERT_EQ(rig.send("play " + kAlias + " from 0"), 0u);
+    rig.pull(kRate / 10);
+    std::filesystem::resize_file(path, std::filesystem::file_size(path) / 10);
+    ASSERT_EQ(rig.send("play " + kAlias + " from 2500"), 0u);
+    rig.pull(kRate / 2);
+    EXPECT_EQ(rig.ask("mode"), "stopped");
+    EXPECT_EQ(rig.number("position"), 3000);
+}
+
+// A file that needs converting to the output's rate is refused when no converter can be made, rather
+// than opened as a success that plays nothing.
+TEST(AudioFileStreamTest, NoConverterRefusesTheOpen)
+{
+    Rig rig(48000);
+    const std::string path = writeSine("converted.wav", 44100, 0.5);
+    g_failConverter = true;
+    const uint32_t refused = rig.engine.open("waveaudio", path, kAlias);
+    g_failConverter = false;
+    EXPECT_EQ(refused, media::code(media::MediaError::OutOfResources));
+    EXPECT_EQ(rig.send("status " + kAlias + " mode"), media::code(media::MediaError::UnknownAlias));
+    EXPECT_EQ(rig.engine.open("waveaudio", path, kAlias), 0u);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #pragma once
 // Audio files written for the media tests, in a temporary folder of the test process's own.
 
+#include "tests/support/TempFolder.h"
+
 #include <sndfile.h>
 
 #include <cmath>
@@ -9,28 +11,14 @@
 #include <functional>
 #include <numbers>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace media::testing {
 
-// One folder per process, so that test runs in parallel worktrees never share files; removed when
-// the process ends.
+// The process's own folder (see TempFolder); removed when the process ends.
 inline std::filesystem::path tempDir()
 {
-    static const struct Folder {
-        Folder() : path(std::filesystem::temp_directory_path() / ("piano-media-test-" + std::to_string(getpid())))
-        {
-            std::filesystem::create_directories(path);
-        }
-        ~Folder()
-        {
-            std::error_code ec;
-            std::filesystem::remove_all(path, ec);
-        }
-        std::filesystem::path path;
-    } folder;
-    return folder.path;
+    return testsupport::processTempFolder().path();
 }
 
 // A stereo file of `frames` frames whose left and right samples `sample(frame)` gives.

@@ -61,7 +61,7 @@ private:
 // takes them: the device is in every block, and every command arrives, in order.
 TEST(DeviceMixerTest, EveryBlockIsRenderedWhileTheGuiSideIsBusy)
 {
-    DeviceMixer mixer;
+    DeviceMixer mixer(48000);
     auto owned = std::make_unique<ProbePlayer>();
     ProbePlayer& probe = *owned;
     const int slot = mixer.attach(std::move(owned));
@@ -123,7 +123,7 @@ TEST(DeviceMixerTest, EveryBlockIsRenderedWhileTheGuiSideIsBusy)
 // is free again afterwards.
 TEST(DeviceMixerTest, AClosedDeviceComesBackBeforeItIsDestroyed)
 {
-    DeviceMixer mixer;
+    DeviceMixer mixer(48000);
     for (int i = 0; i < DeviceMixer::kSlots; ++i)
         ASSERT_EQ(mixer.attach(std::make_unique<ProbePlayer>()), i);
     EXPECT_EQ(mixer.attach(std::make_unique<ProbePlayer>()), -1);
@@ -149,34 +149,38 @@ TEST(DeviceMixerTest, AClosedDeviceComesBackBeforeItIsDestroyed)
 } // namespace
 
 // The mixer lets its output rest only once no device has played for a few seconds, so that what a
-// stopped song leaves ringing still fades out; a device playing again wakes it at once.
+// stopped song leaves ringing still fades out; a device playing again wakes it at once. Seconds at the
+// output's rate, whatever rate the device opened at.
 TEST(DeviceMixerTest, IdleOnlyAfterSecondsWithoutADevicePlaying)
 {
-    DeviceMixer mixer;
-    auto owned = std::make_unique<ProbePlayer>();
-    const int slot = mixer.attach(std::move(owned));
-    ASSERT_GE(slot, 0);
-    std::array<float, 2 * 512> out{};
-    const auto renderSeconds = [&](double seconds) {
-        for (int frames = 0; frames < seconds * 48000; frames += 512)
-            mixer.render(out.data(), 512);
-    };
-    const auto send = [&](Op op) {
-        DeviceMixer::Command c;
-        c.op = op;
-        c.slot = static_cast<uint8_t>(slot);
-        ASSERT_TRUE(mixer.post(c));
-    };
+    for (const int rate : {22050, 48000, 192000}) {
+        SCOPED_TRACE(rate);
+        DeviceMixer mixer(rate);
+        auto owned = std::make_unique<ProbePlayer>();
+        const int slot = mixer.attach(std::move(owned));
+        ASSERT_GE(slot, 0);
+        std::array<float, 2 * 512> out{};
+        const auto renderSeconds = [&](double seconds) {
+            for (int frames = 0; frames < seconds * rate; frames += 512)
+                mixer.render(out.data(), 512);
+        };
+        const auto send = [&](Op op) {
+            DeviceMixer::Command c;
+            c.op = op;
+            c.slot = static_cast<uint8_t>(slot);
+            ASSERT_TRUE(mixer.post(c));
+        };
 
-    send(Op::Play);
-    renderSeconds(10);
-    EXPECT_FALSE(mixer.idle()) << "a playing device keeps the output running";
-    send(Op::Stop);
-    renderSeconds(1);
-    EXPECT_FALSE(mixer.idle()) << "a second after the stop the tail may still ring";
-    renderSeconds(3);
-    EXPECT_TRUE(mixer.idle());
-    send(Op::Play);
-    mixer.render(out.data(), 512);
-    EXPECT_FALSE(mixer.idle());
+        send(Op::Play);
+        renderSeconds(10);
+        EXPECT_FALSE(mixer.idle()) << "a playing device keeps the output running";
+        send(Op::Stop);
+        renderSeconds(1);
+        EXPECT_FALSE(mixer.idle()) << "a second after the stop the tail may still ring";
+        renderSeconds(3);
+        EXPECT_TRUE(mixer.idle());
+        send(Op::Play);
+        mixer.render(out.data(), 512);
+        EXPECT_FALSE(mixer.idle());
+    }
 }

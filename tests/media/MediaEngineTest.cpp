@@ -2,6 +2,7 @@
 #include "platform/media/MediaEngine.h"
 #include "tests/media/AudioFiles.h"
 #include "tests/media/Signal.h"
+#include "tests/support/Skip.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -124,6 +125,7 @@ TEST_F(MediaEngineTest, CommandsGiveTheirCodes)
 
 TEST_F(MediaEngineTest, OpenFailsWithItsReason)
 {
+    PIANO_NEED_CORPUS();
     const std::string mid = kCorpus + "/midi/jazz-soft-test-midi-files/midi/test-c-major-scale.mid";
     const std::string mp3 = kCorpus + "/mp3/taglib-tests-data/xing.mp3";
     const std::string wav = writeSine("short.wav", kRate, 0.1);
@@ -173,10 +175,38 @@ TEST_F(MediaEngineTest, SeveralDevicesUpToTheSlotCount)
     EXPECT_EQ(engine->open("waveaudio", wav, "again"), 0u);
 }
 
+// An output with no room for the engine's mixer: the open says so rather than leave a device that never
+// plays and whose position never moves.
+TEST(MediaEngineFullOutputTest, OpenIsRefusedWhileTheOutputHasNoRoom)
+{
+    struct Silent : audio::AudioSource {
+        void render(float*, int) noexcept override {}
+    };
+    audio::OfflineOutput output{kRate, kBuffer};
+    std::vector<Silent> others(audio::SourceMixer::kMaxSources);
+    for (Silent& other : others)
+        ASSERT_TRUE(output.addSource(&other));
+    media::MediaEngine engine(&output);
+    const std::string wav = writeSine("short.wav", kRate, 0.1);
+    EXPECT_EQ(engine.open("waveaudio", wav, kAlias), code(MediaError::OutOfResources));
+    std::string reply;
+    EXPECT_EQ(engine.sendString("status " + kAlias + " mode", reply), code(MediaError::UnknownAlias));
+    output.removeSource(&others.back());
+    ASSERT_EQ(engine.open("waveaudio", wav, kAlias), 0u);
+    ASSERT_EQ(engine.sendString("play " + kAlias + " from 0", reply), 0u);
+    std::vector<float> out(2 * kBuffer);
+    output.pull(out.data(), kBuffer);
+    engine.settle();
+    output.pull(out.data(), kBuffer);
+    ASSERT_EQ(engine.sendString("status " + kAlias + " position", reply), 0u);
+    EXPECT_GT(std::stoll(reply), 0);
+}
+
 // Lengths against the lengths their suites state (mp3) or sox reports (wav); the tolerance is one
 // output buffer, or one mp3 frame of 1152 samples where the decoder's padding counts.
 TEST_F(MediaEngineTest, LengthsMatchTheirReferences)
 {
+    PIANO_NEED_CORPUS();
     struct Case {
         const char* type;
         std::string path;
@@ -313,6 +343,7 @@ TEST_F(MediaEngineTest, OtherRatesAreResampledCleanly)
 
 TEST_F(MediaEngineTest, MonoFilesPlayOnBothChannels)
 {
+    PIANO_NEED_CORPUS();
     ASSERT_EQ(engine->open("waveaudio", kCorpus + "/wav/taglib-tests-data/infloop.wav", kAlias), 0u);
     ASSERT_EQ(send("play " + kAlias + " from 200"), 0u);
     const auto out = pullMs(300);
@@ -323,6 +354,7 @@ TEST_F(MediaEngineTest, MonoFilesPlayOnBothChannels)
 
 TEST_F(MediaEngineTest, Mp3PlaysAndSeeks)
 {
+    PIANO_NEED_CORPUS();
     ASSERT_EQ(engine->open("MPEGvideo", kCorpus + "/mp3/taglib-tests-data/bladeenc.mp3", kAlias), 0u);
     ASSERT_EQ(send("play " + kAlias + " from 1000"), 0u);
     const auto out = pullMs(500);
@@ -372,6 +404,7 @@ TEST_F(MediaEngineTest, CommandsForAStalledOutputAreNotLost)
 // closes; none crashes or hangs.
 TEST_F(MediaEngineTest, DamagedCorpusFilesNeverCrash)
 {
+    PIANO_NEED_CORPUS();
     struct Folder {
         const char* type;
         std::string path;
@@ -422,6 +455,7 @@ TEST(MediaEngineNoOutputTest, CommandsWorkAgainstItsOwnClock)
 // builds check for races and freed memory).
 TEST(MediaEngineNoOutputTest, CommandsRaceTheClockThreadSafely)
 {
+    PIANO_NEED_CORPUS();
     auto engine = media::createMediaEngine(nullptr);
     const std::string wav = writeSine("two-seconds.wav", kRate, 2.0);
     const std::string mid = kCorpus + "/midi/jazz-soft-test-midi-files/midi/test-c-major-scale.mid";

@@ -1,8 +1,10 @@
 #include "platform/media/MidiSong.h"
 #include "tests/media/SmfBuilder.h"
+#include "tests/support/Skip.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -112,21 +114,31 @@ TEST(MidiSongTest, CorpusFilesParseToTheirLengthsOrAreRefused)
         {"midi2/test-no-header.midi2", std::nullopt},
         {"midi2/test-not-a-midi-file.midi2", std::nullopt},
     };
+    // A missing file would read as nothing and pass as "refused": counted instead, and said.
+    int missing = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        const Bytes bytes = readFile(std::string(PIANO_CORPUS_DIR "/midi/jazz-soft-test-midi-files/") + c.file);
-        const std::optional<MidiSong> song = MidiSong::parse(bytes);
+        const std::string path = std::string(PIANO_CORPUS_DIR "/midi/jazz-soft-test-midi-files/") + c.file;
+        if (!std::filesystem::is_regular_file(path)) {
+            ++missing;
+            continue;
+        }
+        const std::optional<MidiSong> song = MidiSong::parse(readFile(path));
         ASSERT_EQ(song.has_value(), c.lengthMs.has_value());
         if (song) {
             EXPECT_EQ(song->lengthMs(), *c.lengthMs);
         }
     }
+    if (missing > 0)
+        PIANO_SKIP_WITHOUT(std::to_string(missing) + " of " + std::to_string(std::size(cases)) +
+                           " corpus files: those cases did not run");
 }
 
 // The scale is written with running status that a meta event or a SysEx interrupts; all sixteen
 // note messages must come out on channel 1, half a second apart.
 TEST(MidiSongTest, RunningStatusSurvivesMetaAndSysExEvents)
 {
+    PIANO_NEED_CORPUS();
     for (const char* file : {"test-running-status-metaevent.mid", "test-running-status-sysex.mid"}) {
         SCOPED_TRACE(file);
         const auto song = MidiSong::parse(
@@ -146,6 +158,7 @@ TEST(MidiSongTest, RunningStatusSurvivesMetaAndSysExEvents)
 
 TEST(MidiSongTest, FormatTwoPlaysTracksOneAfterAnother)
 {
+    PIANO_NEED_CORPUS();
     const auto song = MidiSong::parse(
         readFile(PIANO_CORPUS_DIR "/midi/jazz-soft-test-midi-files/midi/test-2-tracks-type-2.mid"));
     ASSERT_TRUE(song);

@@ -1,10 +1,14 @@
 #include "platform/audio/OfflineOutput.h"
 #include "platform/audio/SoundFontLibrary.h"
 #include "platform/media/MediaService.h"
+#include "platform/media/ChaseState.h"
 #include "platform/media/MidiSong.h"
 #include "platform/media/SynthPool.h"
 #include "tests/media/SmfBuilder.h"
+#include "tests/audio/TinySoundFont.h"
 #include "tests/media/Signal.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/Skip.h"
 
 #include <gtest/gtest.h>
 
@@ -27,9 +31,7 @@ const std::string kAlias = "fedcba9876543210fedcba9876543210";
 
 std::string writeFile(const std::string& name, const Bytes& bytes)
 {
-    const auto dir = std::filesystem::temp_directory_path() / "piano-media-test";
-    std::filesystem::create_directories(dir);
-    const std::string path = (dir / name).string();
+    const std::string path = (testsupport::processTempFolder() / name).string();
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return path;
@@ -81,6 +83,7 @@ protected:
 
 TEST_F(SequencerTest, PlaysTheScaleAndKeepsTime)
 {
+    PIANO_NEED_CORPUS();
     ASSERT_EQ(open(PIANO_CORPUS_DIR "/midi/jazz-soft-test-midi-files/midi/test-c-major-scale.mid"), 0u);
     EXPECT_EQ(status("length"), 4000);
     ASSERT_EQ(send("play " + kAlias + " from 0"), 0u);
@@ -98,32 +101,97 @@ TEST_F(SequencerTest, PlaysTheScaleAndKeepsTime)
     EXPECT_EQ(status("position"), 4000);
 }
 
-// Channel volume 20 set at the start must still hold after a seek past it: the note after the
-// seek sounds as quiet as when the song is played through, and far quieter than at full volume.
-TEST_F(SequencerTest, SeekRestoresControllers)
+// Channel volume 20 set at the start must still hold after a seek past it or a pause: the note after
+// sounds as quiet as when the song is played through, and far quieter than at full volume. Whatever
+// system-exclusive messages come between, as long as they reset nothing on the note's channel: a GS
+// rhythm part of another channel, a GM system off, a tuning.
+TEST_F(SequencerTest, SeekAndResumeRestoreControllers)
 {
+    const Bytes gsRhythmPart2 = {0x00, 0xF0, 0x0A, 0x41, 0x10, 0x42, 0x12, 0x40, 0x12, 0x15, 0x01, 0x18, 0xF7};
+    const Bytes gmOff = {0x00, 0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x02, 0xF7};
+    const Bytes tuning = {0x00, 0xF0, 0x0B, 0x7F, 0x7F, 0x08, 0x02, 0x00, 0x01, 0x45, 0x45, 0x00, 0x00, 0xF7};
     const Bytes note = concat({vlq(2000), {0x90, 0x3C, 0x64}, vlq(500), {0x80, 0x3C, 0x40}, kEndOfTrack});
-    const std::string quiet = writeFile("quiet.mid", smf(0, kMillisecondTicks, {concat({{0x00, 0xB0, 0x07, 20}, note})}));
-    const std::string loud = writeFile("loud.mid", smf(0, kMillisecondTicks, {concat({{0x00, 0xB0, 0x07, 127}, note})}));
-
-    auto seekAndRender = [&](const std::string& path) {
-        EXPECT_EQ(open(path), 0u);
-        EXPECT_EQ(send("play " + kAlias + " from 1900"), 0u);
-        const double level = rms(pullMs(600));
-        EXPECT_EQ(send("close " + kAlias), 0u);
-        return level;
+    const auto song = [&](const std::string& name, uint8_t volume, const Bytes& between) {
+        return writeFile(name, smf(0, kMillisecondTicks, {concat({{0x00, 0xB0, 0x07, volume}, between, note})}));
     };
-    const double quietAfterSeek = seekAndRender(quiet);
-    const double loudAfterSeek = seekAndRender(loud);
+    enum class Way { PlayedThrough, Seek, Resume };
+    const auto level = [&](const std::string& path, Way way) {
+        EXPECT_EQ(open(path), 0u);
+        if (way == Way::Seek) {
+            EXPECT_EQ(send("play " + kAlias + " from 1900"), 0u);
+        } else {
+            EXPECT_EQ(send("play " + kAlias + " from 0"), 0u);
+            pullMs(1900);
+            if (way == Way::Resume) {
+                EXPECT_EQ(send("pause " + kAlias), 0u);
+                pullMs(100);
+                EXPECT_EQ(send("resume " + kAlias), 0u);
+            }
+        }
+        const double rmsLevel = rms(pullMs(600));
+        EXPECT_EQ(send("close " + kAlias), 0u);
+        return rmsLevel;
+    };
+    const double loud = level(song("loud.mid", 127, {}), Way::Seek);
+    for (const auto& [what, between] : {std::pair{"nothing", Bytes{}}, std::pair{"a GS rhythm part", gsRhythmPart2},
+                                        std::pair{"GM off", gmOff}, std::pair{"a tuning", tuning}}) {
+        SCOPED_TRACE(what);
+        const std::string quiet = song("quiet.mid", 20, between);
+        const double playedThrough = level(quiet, Way::PlayedThrough);
+        EXPECT_GT(playedThrough, 0.0);
+        EXPECT_LT(playedThrough, loud * 0.3);
+        for (const Way way : {Way::Seek, Way::Resume}) {
+            SCOPED_TRACE(way == Way::Seek ? "seek" : "resume");
+            EXPECT_NEAR(level(quiet, way), playedThrough, playedThrough * 0.25);
+        }
+    }
+}
 
-    ASSERT_EQ(open(quiet), 0u);
-    ASSERT_EQ(send("play " + kAlias + " from 0"), 0u);
-    pullMs(1900);
-    const double quietPlayedThrough = rms(pullMs(600));
-
-    EXPECT_GT(quietAfterSeek, 0.0);
-    EXPECT_LT(quietAfterSeek, loudAfterSeek * 0.3);
-    EXPECT_NEAR(quietAfterSeek, quietPlayedThrough, quietPlayedThrough * 0.25);
+// The state before any event, taken from the nearest checkpoint, is the state a scan from the start
+// reaches: across checkpoints, resets, rhythm parts, controller resets and long parameter runs.
+TEST(ChaseIndex, AnyPlaceIsTheStateAScanFromTheStartReaches)
+{
+    const Bytes gsRhythmPart2 = {0xF0, 0x0A, 0x41, 0x10, 0x42, 0x12, 0x40, 0x12, 0x15, 0x01, 0x18, 0xF7};
+    const Bytes xgOn = {0xF0, 0x08, 0x43, 0x10, 0x4C, 0x00, 0x00, 0x7E, 0x00, 0xF7};
+    Bytes track;
+    uint32_t seed = 12345;
+    const auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    for (int i = 0; i < 3 * static_cast<int>(media::ChaseIndex::kInterval) + 100; ++i) {
+        const uint32_t r = next();
+        const auto channel = static_cast<uint8_t>(r % 16);
+        const auto value = static_cast<uint8_t>((r >> 8) % 128);
+        track.push_back(0x00);
+        switch ((r >> 16) % 10) {
+        case 0: track.insert(track.end(), {static_cast<uint8_t>(0xC0 | channel), value}); break;
+        case 1: track.insert(track.end(), {static_cast<uint8_t>(0xE0 | channel), value, value}); break;
+        case 2: track.insert(track.end(), {static_cast<uint8_t>(0xD0 | channel), value}); break;
+        case 3: track.insert(track.end(), {static_cast<uint8_t>(0xB0 | channel), 101, 0, 0x00, static_cast<uint8_t>(0xB0 | channel), 6, value}); break;
+        case 4: track.insert(track.end(), {static_cast<uint8_t>(0xB0 | channel), 121, 0}); break;
+        case 5: track.insert(track.end(), gsRhythmPart2.begin(), gsRhythmPart2.end()); break;
+        case 6:
+            if (r % 97 == 0) {
+                track.insert(track.end(), xgOn.begin(), xgOn.end());
+                break;
+            }
+            [[fallthrough]];
+        default: track.insert(track.end(), {static_cast<uint8_t>(0xB0 | channel), static_cast<uint8_t>(r % 96), value}); break;
+        }
+    }
+    track.insert(track.end(), kEndOfTrack.begin(), kEndOfTrack.end());
+    const auto song = media::MidiSong::parse(smf(0, kMillisecondTicks, {track}));
+    ASSERT_TRUE(song);
+    ASSERT_GT(song->events().size(), 3 * media::ChaseIndex::kInterval);
+    const media::ChaseIndex index(*song);
+    media::ChaseState scanned;
+    media::ChaseState indexed;
+    for (size_t n = 0; n <= song->events().size(); ++n) {
+        if (n % 997 == 0 || n % media::ChaseIndex::kInterval <= 1 || n == song->events().size()) {
+            index.stateBefore(n, indexed);
+            ASSERT_TRUE(indexed == scanned) << "before event " << n;
+        }
+        if (n < song->events().size())
+            scanned.add(*song, n);
+    }
 }
 
 // An organ note held for ten seconds: after a seek into the middle of it, the old note is silenced
@@ -190,7 +258,7 @@ class WakeCountingOutput final : public audio::AudioOutput {
 public:
     int sampleRate() const override { return m_output.sampleRate(); }
     int bufferFrames() const override { return m_output.bufferFrames(); }
-    void addSource(audio::AudioSource* source) override { m_output.addSource(source); }
+    bool addSource(audio::AudioSource* source) override { return m_output.addSource(source); }
     void removeSource(audio::AudioSource* source) override { m_output.removeSource(source); }
     void wake() noexcept override { m_wakes.fetch_add(1); }
     [[nodiscard]] int wakes() const { return m_wakes.load(); }
@@ -230,6 +298,7 @@ TEST(SequencerKeeper, TakesBackTheSynthOfAnEndedSongUnasked)
 
 TEST_F(SequencerTest, VolumeZeroSilencesTheSynth)
 {
+    PIANO_NEED_CORPUS();
     ASSERT_EQ(open(PIANO_CORPUS_DIR "/midi/jazz-soft-test-midi-files/midi/test-c-major-scale.mid"), 0u);
     ASSERT_EQ(send("setaudio " + kAlias + " left volume to 0"), 0u);
     ASSERT_EQ(send("setaudio " + kAlias + " right volume to 0"), 0u);
@@ -281,6 +350,36 @@ TEST(SequencerPresets, ASongsPresetsAreKnownBeforeItPlays)
         ASSERT_TRUE(played);
         EXPECT_EQ(media::SynthPool::requests(*played), d.expected) << d.expected.size();
     }
+}
+
+// A preset the song asks for that cannot be loaded (its zones point at a sample the file does not hold)
+// is said on standard error, and the synth plays on without it: nothing may select it.
+TEST(SequencerPresets, APresetThatCannotBeLoadedIsSaid)
+{
+    using tiny::range;
+    tiny::Font font;
+    font.samples = {{}, {}};
+    font.instruments = {{{{{tiny::kKeyRange, range(0, 127)}, {tiny::kSampleModes, 1}, {tiny::kSampleId, 0}}}},
+        {{{{tiny::kSampleId, 9}}}}};
+    font.presets = {{0, 0, {{{{tiny::kInstrument, 0}}}}}, {0, 5, {{{{tiny::kInstrument, 1}}}}}};
+    const std::vector<uint8_t> bytes = font.bytes();
+    const std::string path = (testsupport::processTempFolder() / "damaged.sf2").string();
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+
+    const auto song = media::MidiSong::parse(smf(0, kMillisecondTicks,
+        {concat({{0x00, 0xC0, 5, 0x00, 0x90, 60, 100, 0x00, 0xC1, 0, 0x00, 0x91, 64, 100}, kEndOfTrack})}));
+    ASSERT_TRUE(song);
+    media::SynthPool pool(kRate, path);
+    testing::internal::CaptureStderr();
+    const std::shared_future<fluid_synth_t*> synth = pool.acquire(*song);
+    ASSERT_NE(synth.get(), nullptr);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("cannot load bank 0 program 5 of the SoundFont " + path), std::string::npos) << said;
+    const audio::fluid::PresetFonts* presets = pool.presets(synth.get());
+    ASSERT_NE(presets, nullptr);
+    EXPECT_FALSE(presets->contains({0, 5}));
+    EXPECT_TRUE(presets->contains({0, 0}));
+    pool.release(synth);
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "platform/midi/SystemOutputs.h"
 #include "tests/media/SmfBuilder.h"
 #include "tests/midi/SoundAnalysis.h"
+#include "tests/support/Skip.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -42,12 +44,12 @@ TEST(SharedSoundFontSynths, KeyboardAndSequencerPlayFromOneLoad)
 {
     const std::string font = audio::SoundFontLibrary::find();
     if (font.empty())
-        GTEST_SKIP() << "no General MIDI SoundFont installed";
+        PIANO_SKIP_WITHOUT("a General MIDI SoundFont");
     const double fileBytes = static_cast<double>(std::filesystem::file_size(font));
 
     // A3 for the first second of the song.
-    const std::string song =
-        (std::filesystem::temp_directory_path() / ("piano-shared-sf-" + std::to_string(getpid()) + ".mid")).string();
+    const testsupport::TempFolder folder;
+    const std::string song = (folder / "shared-sf.mid").string();
     {
         const Bytes bytes = smf(0, kMillisecondTicks,
             {concat({{0x00, 0x90, 57, 100}, vlq(1000), {0x80, 57, 64}, vlq(500), {0xB0, 0x07, 100}, kEndOfTrack})});

@@ -7,6 +7,8 @@
 #include "platform/audio/OfflineOutput.h"
 #include "platform/audio/SoundFontLibrary.h"
 #include "platform/midi/SystemOutputs.h"
+#include "tests/support/Skip.h"
+#include "tests/support/TempFolder.h"
 
 #include <fluidsynth.h>
 #include <gtest/gtest.h>
@@ -53,7 +55,7 @@ TEST(BuiltinSynthSamples, InstrumentsAreReadWhenChosenAndNeverWhileRendering)
 {
     Keyboard k;
     if (!k.ready())
-        GTEST_SKIP() << "no General MIDI SoundFont installed";
+        PIANO_SKIP_WITHOUT("a General MIDI SoundFont");
     EXPECT_EQ(k.synth().pinnedPresetCount(), 1u); // the piano every channel starts on
     EXPECT_TRUE(k.synth().pinned(0, 0));
 
@@ -96,7 +98,7 @@ TEST(BuiltinSynthSamples, InstrumentChangesWhileAnAudioThreadRendersReadNothingO
 {
     Keyboard k;
     if (!k.ready())
-        GTEST_SKIP() << "no General MIDI SoundFont installed";
+        PIANO_SKIP_WITHOUT("a General MIDI SoundFont");
     std::atomic<bool> stop{false};
     std::atomic<std::uint64_t> readOnAudioThread{0};
     std::atomic<int> blocks{0};
@@ -131,7 +133,7 @@ TEST(BuiltinSynthSamples, ARestingSynthRendersNothingButTheReverbTailRingsOut)
 {
     Keyboard k;
     if (!k.ready())
-        GTEST_SKIP() << "no General MIDI SoundFont installed";
+        PIANO_SKIP_WITHOUT("a General MIDI SoundFont");
     fluid_settings_t* settings = audio::fluid::newSettings(audio::fluid::Role::Keyboard, kRate);
     fluid_synth_t* reference = new_fluid_synth(settings);
     ASSERT_GE(audio::SoundFontLibrary::load(reference, k.synth().soundFont()), 0);
@@ -183,8 +185,8 @@ TEST(BuiltinSynthSamples, ARestingSynthRendersNothingButTheReverbTailRingsOut)
 TEST(BuiltinSynthSamplesDeathTest, AMissingOrUnreadableSoundFontIsExplainedInOneLine)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const std::filesystem::path garbage =
-        std::filesystem::temp_directory_path() / ("piano-garbage-" + std::to_string(getpid()) + ".sf2");
+    const testsupport::TempFolder folder("piano-garbage");
+    const std::filesystem::path garbage = folder / "piano-garbage.sf2";
     std::ofstream(garbage) << "RIFF this is not a SoundFont";
     const struct {
         std::vector<std::string> fonts;

@@ -4,6 +4,7 @@
 #include "platform/audio/SdlOutput.h"
 #include "platform/audio/SoundFontLibrary.h"
 #include "platform/midi/SystemOutputs.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -118,8 +119,7 @@ TEST(BuiltinSynth, ClosingThePortTakesTheSynthOutOfTheMix)
 
 TEST(BuiltinSynth, DeviceZeroIsListedButCannotOpenWithoutAudioOrSoundFont)
 {
-    const std::filesystem::path garbage =
-        std::filesystem::temp_directory_path() / ("piano-garbage-" + std::to_string(getpid()) + ".sf2");
+    const std::filesystem::path garbage = testsupport::processTempFolder() / "piano-garbage.sf2";
     std::ofstream(garbage) << "RIFF this is not a SoundFont";
     audio::OfflineOutput output;
     midi::BuiltinSynth::Options missing;
@@ -151,8 +151,7 @@ TEST(BuiltinSynth, DeviceZeroIsListedButCannotOpenWithoutAudioOrSoundFont)
 
 TEST(BuiltinSynth, PlaysThroughTheRealOutputIntoSdlsDiskDriver)
 {
-    const std::filesystem::path file =
-        std::filesystem::temp_directory_path() / ("piano-synth-disk-" + std::to_string(getpid()) + ".raw");
+    const std::filesystem::path file = testsupport::processTempFolder() / "synth-disk.raw";
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
     std::unique_ptr<audio::AudioOutput> output = audio::openDefaultOutput();

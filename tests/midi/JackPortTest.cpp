@@ -6,6 +6,8 @@
 #include "platform/midi/JackServerWatch.h"
 #include "platform/midi/RtMidiPort.h"
 #include "platform/midi/SystemOutputs.h"
+#include "tests/support/Skip.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -38,13 +40,13 @@ protected:
     void SetUp() override
     {
         if (!onPath("jackd") || !onPath("jack_midi_dump"))
-            GTEST_SKIP() << "jackd or jack_midi_dump is not installed";
+            PIANO_SKIP_WITHOUT("jackd and jack_midi_dump");
         const std::string server = "piano-test-" + std::to_string(getpid());
         // Our own server name, so that nothing here meets another JACK server on the machine.
         setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
         setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
-        m_dir = std::filesystem::temp_directory_path() / server;
-        std::filesystem::create_directories(m_dir);
+        m_folder.emplace();
+        m_dir = m_folder->path();
         m_jackd = spawn({"jackd", "--no-realtime", "-n", server, "-d", "dummy", "-r", "48000", "-p", "2048"},
             m_dir / "jackd.log");
         ASSERT_NE(m_jackd, 0);
@@ -62,8 +64,7 @@ protected:
         // The server first: a client killed while the server runs leaves it waiting seconds for the dead one.
         stop(m_jackd);
         stop(m_dump);
-        if (!m_dir.empty())
-            std::filesystem::remove_all(m_dir);
+        m_folder.reset();
     }
 
     std::string dumpPort() const { return m_dumpClient + ":input"; }
@@ -78,6 +79,7 @@ protected:
         return -1;
     }
 
+    std::optional<testsupport::TempFolder> m_folder;
     std::filesystem::path m_dir;
     pid_t m_jackd = 0;
     pid_t m_dump = 0;

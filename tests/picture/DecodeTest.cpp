@@ -5,6 +5,7 @@
 #include "platform/picture/Picture.h"
 #include "AllocationProbe.h"
 #include "TestSupport.h"
+#include "tests/support/Skip.h"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +79,7 @@ TEST(DetectFormat, RecognisesFormatsByTheirFirstBytes)
 // nothing; files whose damage is in the image data itself likewise.
 TEST(Refusal, TruncatedFilesShowNothing)
 {
+    PIANO_NEED_CORPUS();
     const char* files[] = {
         "bmp/bmpsuite/g/pal8.bmp",          "bmp/bmpsuite/g/rgb24.bmp",
         "bmp/bmpsuite/g/pal8rle.bmp",       "bmp/bmpsuite/g/pal4rle.bmp",
@@ -100,6 +102,7 @@ TEST(Refusal, TruncatedFilesShowNothing)
 
 TEST(Refusal, DamagedAndUnsupportedInputShowsNothing)
 {
+    PIANO_NEED_CORPUS();
     auto corrupted = [](const char* file, const std::function<void(Bytes&)>& damage) {
         Bytes bytes = readFile(corpus() / file);
         damage(bytes);
@@ -207,6 +210,7 @@ Bytes withSize(Bytes bytes, size_t size, uint8_t fill = 0)
 // before any pixel memory is taken.
 TEST(Refusal, OversizedHeadersAreRefusedWithoutABigAllocation)
 {
+    PIANO_NEED_CORPUS();
     Bytes jpegGiant = readFile(corpus() / "jpeg/libjpeg-turbo-testimages/testorig.jpg");
     for (size_t i = 2; i + 8 < jpegGiant.size(); ++i)
         if (jpegGiant[i] == 0xFF && jpegGiant[i + 1] == 0xC0) {

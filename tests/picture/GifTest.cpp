@@ -2,6 +2,7 @@
 
 #include "platform/picture/GifDecoder.h"
 #include "TestSupport.h"
+#include "tests/support/Skip.h"
 
 #include <gtest/gtest.h>
 
@@ -123,6 +124,7 @@ class GifSuite : public ::testing::TestWithParam<Case> {};
 
 TEST_P(GifSuite, DecodesAsTheSuiteExpects)
 {
+    PIANO_NEED_CORPUS();
     const Case& c = GetParam();
     const SuiteCase suiteCase = readConf(c.name);
     const std::vector<uint8_t> bytes = readFile(suite() / suiteCase.config.at("input"));
@@ -178,6 +180,7 @@ INSTANTIATE_TEST_SUITE_P(Pygif, GifSuite, ::testing::ValuesIn(kCases), [](const 
 
 TEST(GifSuiteList, CoversEveryTestOfTheSuite)
 {
+    PIANO_NEED_CORPUS();
     std::ifstream in(suite() / "TESTS");
     std::string name;
     size_t listed = 0;
@@ -195,6 +198,7 @@ TEST(GifSuiteList, CoversEveryTestOfTheSuite)
 
 TEST(GifAnimation, ACutFileKeepsTheFramesThatWereComplete)
 {
+    PIANO_NEED_CORPUS();
     const std::vector<uint8_t> whole = readFile(suite() / "animation.gif");
     struct Case {
         size_t cut; // bytes taken off the end
@@ -214,6 +218,7 @@ TEST(GifAnimation, ACutFileKeepsTheFramesThatWereComplete)
 
 TEST(GifAnimation, KeepsTheFramesThatFitThePixelBudget)
 {
+    PIANO_NEED_CORPUS();
     const std::vector<uint8_t> bytes = readFile(suite() / "animation.gif"); // four frames of 2 × 2
     EXPECT_EQ(decodeGif(bytes, 16).frames.size(), 4u);
     EXPECT_EQ(decodeGif(bytes, 15).frames.size(), 3u);
@@ -223,6 +228,7 @@ TEST(GifAnimation, KeepsTheFramesThatFitThePixelBudget)
 
 TEST(GifAnimation, VeryShortDelaysShowFor100Milliseconds)
 {
+    PIANO_NEED_CORPUS();
     std::vector<uint8_t> bytes = readFile(suite() / "animation-speed.gif");
     const uint8_t gce[] = {0x21, 0xF9, 0x04};
     std::vector<size_t> delays; // offsets of each graphic control block's delay

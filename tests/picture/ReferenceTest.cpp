@@ -3,6 +3,7 @@
 
 #include "platform/picture/Picture.h"
 #include "TestSupport.h"
+#include "tests/support/Skip.h"
 
 #include <gtest/gtest.h>
 
@@ -155,7 +156,8 @@ std::vector<Item> items()
             const std::filesystem::path dir = corpus() / file.substr(0, star);
             const std::string ending = file.substr(star + 2);
             std::vector<std::filesystem::path> found;
-            for (const auto& entry : std::filesystem::directory_iterator(dir))
+            std::error_code missing; // without the corpus its files are not listed, and each says so when run
+            for (const auto& entry : std::filesystem::directory_iterator(dir, missing))
                 if (entry.path().string().ends_with(ending))
                     found.push_back(corpus() / std::filesystem::relative(entry.path(), corpus()));
             std::sort(found.begin(), found.end());
@@ -192,6 +194,8 @@ test::TempDir* Reference::s_scratch = nullptr;
 
 TEST_P(Reference, DecodesLikeImageMagick)
 {
+    if (GetParam().row.make == nullptr)
+        PIANO_NEED_CORPUS();
     const Item& item = GetParam();
     const std::filesystem::path& scratch = s_scratch->path();
     ASSERT_FALSE(scratch.empty());

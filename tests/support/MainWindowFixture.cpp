@@ -4,8 +4,9 @@
 #include "keyboard/KeyArrays.h"
 #include "platform/ui/Ui.h"
 
+#include <stdlib.h>
+
 #include <cstdlib>
-#include <random>
 #include <string>
 
 namespace testing_support {
@@ -24,9 +25,9 @@ void MainWindowFixture::SetUp()
     startToolkit();
     // Tests move TMPDIR about; every test's folder lies in the one the process started with.
     static const std::filesystem::path base = std::filesystem::temp_directory_path();
-    std::random_device random;
-    m_tempDir = base / ("piano-test-" + std::to_string(random()));
-    std::filesystem::create_directories(m_tempDir);
+    std::string pattern = (base / "piano-test-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    m_tempDir = pattern;
     setenv("TMPDIR", m_tempDir.c_str(), 1);
     keyboard::keyWidgets.allocate();
     keyboard::degreeLabels.allocate();

@@ -1,7 +1,10 @@
 # Shell helpers for the tests and benchmarks that run the real program beside peer programs of their own
 # (an X server, a sound server); sourced, not run. POSIX sh, so that both sh and bash scripts can use it.
 #
-#   need TOOL...             exits 77 (skipped) when one of the tools is not installed
+#   need TOOL...             when one of the tools is not installed: see missing
+#   missing WHAT             exits 77 (skipped) saying what is missing; on a CI machine (CI=true), which
+#                            installs every peer, exits 1 (failed) instead: a missing peer there is a
+#                            broken set-up, never a pass
 #   wait_for COMMAND...      polls the command every 0.1 s until it succeeds, for up to 30 s: generous, as
 #                            the machine may be busy; returns 1 when it never does
 #   wait_up_to S COMMAND...  the same for up to S seconds
@@ -12,10 +15,24 @@
 #   pixel X Y                the colour of a pixel in the client coordinates of the window at $X, $Y (as
 #                            xdotool getwindowgeometry --shell sets them), as "r,g,b"
 #   pixel_is X Y R,G,B       whether that pixel has that colour
+#   now                      the time in seconds, to the nanosecond
+#   own_runtime              gives the programs started from here a runtime folder of their own ($work/runtime)
+#                            and no sound server of the user's: a sound client (the piano is one) would
+#                            otherwise look for the user's server and, on a machine where no user session
+#                            made a runtime folder, make its own folders in $TMPDIR
+
+missing() {
+    if [ "${CI:-}" = true ]; then
+        echo "FAIL: missing on this CI machine, which must have it: $*"
+        exit 1
+    fi
+    echo "skipped: missing $*"
+    exit 77
+}
 
 need() {
     for tool in "$@"; do
-        command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
+        command -v "$tool" >/dev/null 2>&1 || missing "$tool (not installed)"
     done
 }
 
@@ -65,3 +82,12 @@ pixel() {
 }
 
 pixel_is() { [ "$(pixel "$1" "$2")" = "$3" ]; }
+
+now() { date +%s.%N; }
+
+own_runtime() {
+    export XDG_RUNTIME_DIR="$work/runtime"
+    export PULSE_RUNTIME_PATH="$XDG_RUNTIME_DIR/pulse"
+    unset PULSE_SERVER PULSE_SINK
+    mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+}

@@ -10,10 +10,7 @@
 #   stop_recording           stops the recorder with SIGINT so that it writes what it holds
 
 pulse_start() {
-    export XDG_RUNTIME_DIR="$work/runtime"
-    export PULSE_RUNTIME_PATH="$XDG_RUNTIME_DIR/pulse"
-    unset PULSE_SERVER PULSE_SINK
-    mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+    own_runtime
     pulse_default=${1%%:*}
     for spec in "$@"; do
         sink=${spec%%:*}

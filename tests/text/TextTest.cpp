@@ -6,6 +6,7 @@
 #include "platform/text/Gbk.h"
 #include "platform/text/Utf8.h"
 #include "platform/text/WholeFile.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -88,8 +89,8 @@ TEST(Ascii, LowerCasesOnlyAsciiLetters)
 
 TEST(WholeFile, ReadsRegularFilesWithinTheLimitOnly)
 {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("piano-text-" + std::to_string(std::rand()));
-    std::filesystem::create_directories(folder);
+    const testsupport::TempFolder temp;
+    const std::filesystem::path& folder = temp.path();
     const std::filesystem::path file = folder / "谱.bin";
     std::ofstream(file, std::ios::binary) << "abc";
     const std::string path = (folder.string() + "/谱.bin");
@@ -98,7 +99,18 @@ TEST(WholeFile, ReadsRegularFilesWithinTheLimitOnly)
     EXPECT_EQ(text::readWholeFile(folder.string(), 100), std::nullopt) << "a folder";
     EXPECT_EQ(text::readWholeFile(folder.string() + "/missing", 100), std::nullopt);
     EXPECT_EQ(text::readWholeFile("", 100), std::nullopt);
-    std::filesystem::remove_all(folder);
+}
+
+// Read to the end, not to the size the file system states: a file with content and no size is read
+// whole, and a read that fails part way is no file at all.
+TEST(WholeFile, ReadsToTheEndAndRefusesAReadError)
+{
+    const auto status = text::readWholeFile("/proc/self/status", 1 << 20);
+    ASSERT_TRUE(status.has_value()) << "a file whose stated size is 0";
+    EXPECT_NE(std::string(status->begin(), status->end()).find("Pid:"), std::string::npos);
+    EXPECT_EQ(text::readWholeFile("/proc/self/status", 10), std::nullopt) << "over the limit once read";
+    // Address 0 of the process's own memory is never mapped: the first read fails.
+    EXPECT_EQ(text::readWholeFile("/proc/self/mem", 1 << 20), std::nullopt);
 }
 
 } // namespace

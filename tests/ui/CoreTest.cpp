@@ -6,6 +6,7 @@
 #include "platform/ui/Toolkit.h"
 #include "platform/ui/Ui.h"
 #include "platform/ui/View.h"
+#include "tests/support/Skip.h"
 
 #include <gtest/gtest.h>
 
@@ -131,7 +132,7 @@ protected:
         };
         form.onKeyDown = [this](int code, int keys) { events.push_back("down " + std::to_string(code) + " " + std::to_string(keys)); };
         form.onKeyUp = [this](int code, int) { events.push_back("up " + std::to_string(code)); };
-        form.onFocusLost = [this] { events.push_back("focus lost"); };
+        form.onDeactivated = [this] { events.push_back("deactivated"); };
         add(ui::Kind::Button, kButton).onClicked = [this] { events.push_back("clicked"); };
         ui::ControlDesc& label = add(ui::Kind::Label, kLabel, false);
         label.tag = "T";
@@ -291,23 +292,47 @@ TEST_F(Core, TheSamePeriodWrittenTwiceStartsTheTimerOnce)
     EXPECT_EQ(events, (std::vector<std::string>{"tick"}));
 }
 
-TEST_F(Core, KeyEventsReachTheWindowOnlyWhileItHoldsTheFocus)
+TEST_F(Core, KeyDownsReachTheWindowOnlyWhileItHoldsTheFocusOncePerPress)
 {
     load();
     events.clear();
     ui::input::windowKeyDown(kWin, 0x5A, 2);
+    ui::input::windowKeyDown(kWin, 0x5A, 2);
     ui::input::windowKeyUp(kWin, 0x5A, 2);
-    EXPECT_EQ(events, (std::vector<std::string>{"down 90 2", "up 90"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"down 90 2", "up 90"})) << "a key goes down once until it comes up";
 
     events.clear();
     EXPECT_TRUE(ui::input::keyTaken(kWindow, 0x09, 0)) << "Tab is taken before any key event";
-    EXPECT_EQ(events, (std::vector<std::string>{"focus lost"}));
     ui::input::windowKeyDown(kWin, 0x5A, 0);
-    EXPECT_EQ(events.size(), 1u) << "no key event while a control holds the focus";
+    ui::input::windowKeyUp(kWin, 0x5A, 0);
+    EXPECT_TRUE(events.empty()) << "a key pressed while a control holds the focus is the control's";
 
     ui::setFocus(kWindow);
     ui::input::windowKeyDown(kWin, 0x5A, 0);
-    EXPECT_EQ(events.back(), "down 90 0");
+    EXPECT_EQ(events, (std::vector<std::string>{"down 90 0"}));
+}
+
+// Held keys outlive focus moves among the window's controls; only another window taking the focus
+// releases them.
+TEST_F(Core, AKeyHeldOnTheWindowIsReleasedByItsOwnKeyUpOrByAnotherWindowTakingTheFocus)
+{
+    load();
+    events.clear();
+    ui::input::windowKeyDown(kWin, 0x48, 0);
+    ui::setFocus(kList);
+    ui::input::windowKeyUp(kWin, 0x48, 0);
+    EXPECT_EQ(events, (std::vector<std::string>{"down 72 0", "up 72"}))
+        << "its key-up reaches the window although the list holds the focus";
+
+    events.clear();
+    ui::setFocus(kWindow);
+    ui::input::windowKeyDown(kWin, 0x48, 0);
+    ui::input::windowDeactivated(kWin);
+    ui::input::windowKeyUp(kWin, 0x48, 0);
+    ui::setFocus(kWindow);
+    ui::input::windowKeyDown(kWin, 0x48, 0);
+    EXPECT_EQ(events, (std::vector<std::string>{"down 72 0", "deactivated", "down 72 0"}))
+        << "after another window had the focus, the key is no longer down for the window";
 }
 
 TEST_F(Core, TabWalksTheControlsThatTakeTheFocusInTheOrderTheyWereMade)
@@ -462,6 +487,7 @@ TEST_F(Core, PictureBoxDecodesByContentAndDropsTheOldPictureFirst)
 
 TEST_F(Core, PictureBoxAnimatesItsFramesByTheirDelays)
 {
+    PIANO_NEED_CORPUS();
     load();
     std::ifstream in(std::filesystem::path(PIANO_CORPUS_DIR) / "gif/pygif-test-suite/animation-speed.gif", std::ios::binary);
     const std::vector<uint8_t> gif{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

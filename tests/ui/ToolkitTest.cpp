@@ -6,6 +6,7 @@
 #include "platform/ui/Ui.h"
 #include "platform/ui/qt/QtView.h"
 #include "tests/support/MainWindowFixture.h"
+#include "tests/support/Skip.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -272,6 +273,7 @@ TEST_F(ToolkitTest, PictureBoxShowsOnlyWhatDecodes)
 
 TEST_F(ToolkitTest, PictureBoxAnimatesOnItsOwn)
 {
+    PIANO_NEED_CORPUS();
     load();
     ui::writeInt(kPicture, ui::Visible, 1);
     std::ifstream in(std::filesystem::path(PIANO_CORPUS_DIR) / "gif/pygif-test-suite/animation.gif", std::ios::binary);

@@ -3,6 +3,7 @@
 // recording on the Linux side; here: opens, lengths, positions, modes and error codes.
 
 #include "platform/media/mci/MciService.h"
+#include "tests/support/Skip.h"
 #include "tests/windows/WineEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +53,7 @@ protected:
     void SetUp() override
     {
         if (!wine_test::haveMediaFiles())
-            GTEST_SKIP() << "needs the sound server and files that tests/windows/run.sh prepares";
+            PIANO_SKIP_WITHOUT("the sound server and files that tests/windows/run.sh prepares");
     }
 };
 
@@ -134,7 +135,7 @@ TEST_F(MciServiceTest, TheDefaultTunePlaysOnTheSystemsMidiDevice)
 {
     const auto record = wine_test::midiRecordFile();
     if (!record)
-        GTEST_SKIP() << "needs the Wine prefix with the recording MIDI driver that tests/windows/run.sh prepares";
+        PIANO_SKIP_WITHOUT("the Wine prefix with the recording MIDI driver that tests/windows/run.sh prepares");
     std::filesystem::remove(*record);
     {
         MciService mci;

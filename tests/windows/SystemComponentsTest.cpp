@@ -3,6 +3,7 @@
 
 #include "accompaniment/MediaPlayer.h"
 #include "keyboard/MidiPlay.h"
+#include "tests/support/Skip.h"
 #include "tests/windows/WineEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,7 @@ TEST(MidiComponentOnWindows, InstrumentAndKeyReachTheDeviceAndItIsClosedBeforeIt
 {
     const auto record = wine_test::midiRecordFile();
     if (!record)
-        GTEST_SKIP() << "needs the Wine prefix with the recording MIDI driver that tests/windows/run.sh prepares";
+        PIANO_SKIP_WITHOUT("the Wine prefix with the recording MIDI driver that tests/windows/run.sh prepares");
     std::filesystem::remove(*record);
 
     keyboard::MidiPlay play;
@@ -37,7 +38,7 @@ TEST(MidiComponentOnWindows, InstrumentAndKeyReachTheDeviceAndItIsClosedBeforeIt
 TEST(MediaComponentOnWindows, PlaysPausesAndStopsAndAFileMciCannotOpenLeavesNothingOpen)
 {
     if (!wine_test::haveMediaFiles())
-        GTEST_SKIP() << "needs the sound server and files that tests/windows/run.sh prepares";
+        PIANO_SKIP_WITHOUT("the sound server and files that tests/windows/run.sh prepares");
     accompaniment::MediaPlayer player;
     player.attach(media::createMediaEngine(nullptr));
     ASSERT_EQ(player.alias().size(), 32u);

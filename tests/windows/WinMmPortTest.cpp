@@ -2,6 +2,7 @@
 // driver/: what the program sends is what the device receives, byte for byte, and nothing more.
 
 #include "platform/midi/winmm/WinMmOutputs.h"
+#include "tests/support/Skip.h"
 #include "tests/windows/WineEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,7 @@ protected:
     {
         const auto record = wine_test::midiRecordFile();
         if (!record)
-            GTEST_SKIP() << "needs the Wine prefix with the recording MIDI driver that tests/windows/run.sh prepares";
+            PIANO_SKIP_WITHOUT("the Wine prefix with the recording MIDI driver that tests/windows/run.sh prepares");
         m_record = *record;
         std::filesystem::remove(m_record);
     }

@@ -110,7 +110,9 @@ export PIANO_SOUNDFONT
 PIANO_SOUNDFONT=$(winpath "$PWD/build/windows/FluidR3_GM.sf2")
 status=0
 t=$SECONDS
-ctest --preset windows || status=1
+rm -f "$PWD/build/windows/junit.xml"
+ctest --preset windows --output-junit "$PWD/build/windows/junit.xml" || status=1
+tools/check-skips.py "$PWD/build/windows/junit.xml" || status=1
 echo "windows tests: $((SECONDS - t)) s"
 
 # The sound itself: each file played for 2 s, paused for 1.5 s, resumed for 1 s, recorded from the

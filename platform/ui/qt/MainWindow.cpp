@@ -1,11 +1,10 @@
 #include "platform/ui/qt/MainWindow.h"
 
 #include "platform/ui/View.h"
-#include "platform/ui/qt/KeyCodes.h"
 #include "platform/ui/qt/WindowHints.h"
 
-#include <QKeyEvent>
-#include <QTimer>
+#include <QApplication>
+#include <QEvent>
 
 namespace ui::qt {
 
@@ -14,7 +13,8 @@ MainWindow::MainWindow(const WindowDesc& desc, ComponentRef ref)
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                            Qt::MSWindowsFixedSizeDialogHint),
       m_ref(ref),
-      m_outerSize(desc.width, desc.height)
+      m_outerSize(desc.width, desc.height),
+      m_keys(this, ref.window)
 {
     setWindowTitle(QString::fromStdString(desc.caption));
     setFixedSize(m_outerSize);
@@ -29,6 +29,14 @@ MainWindow::MainWindow(const WindowDesc& desc, ComponentRef ref)
     setAttribute(Qt::WA_InputMethodEnabled, false);
 }
 
+MainWindow* MainWindow::ownerOf(QWidget* widget)
+{
+    QWidget* top = widget ? widget->window() : nullptr;
+    while (top && top->windowType() == Qt::Popup && top->parentWidget())
+        top = top->parentWidget()->window();
+    return dynamic_cast<MainWindow*>(top);
+}
+
 void MainWindow::fitOuterSize()
 {
     const QSize frame = frameGeometry().size() - geometry().size();
@@ -41,82 +49,13 @@ bool MainWindow::event(QEvent* event)
 {
     if (event->type() == QEvent::Show || event->type() == QEvent::WindowActivate)
         fitOuterSize();
+    // Another window took the keyboard. A pop-up list of one of the window's own controls is part of
+    // the window (platforms that activate pop-ups report that as a deactivation too).
+    if (event->type() == QEvent::WindowDeactivate && ownerOf(QApplication::activeWindow()) != this) {
+        m_keys.forgetKeysDown();
+        input::windowDeactivated(m_ref.window);
+    }
     return QWidget::event(event);
-}
-
-namespace {
-
-// How long a release waits for the press that would make it an automatic repeat. X11 sends the two
-// together, but they may reach the program in separate reads. A key-up only changes a key's look, so
-// the wait is not heard; a real new press of the key settles the release at once.
-constexpr int kRepeatWaitMs = 30;
-
-// The release and the press of one X11 repeat carry the same timestamp; 0 (events made by the program
-// itself) matches nothing.
-bool sameMoment(unsigned long a, unsigned long b) { return a != 0 && a == b; }
-
-KeyInput keyInput(const QKeyEvent* event)
-{
-    return {event->key(), event->nativeScanCode(), (event->modifiers() & Qt::KeypadModifier) != 0};
-}
-
-} // namespace
-
-// The core hears only real transitions: a key-down when a key goes down, a key-up when it comes up.
-// X11 reports an automatic repeat as a release followed by a press with the same timestamp, and Qt's
-// repeat flag misses some of them, so a release is held back until it is clear that no such press
-// follows. Both sides are keyed by virtual-key code, which is what the handlers tell keys apart by.
-// A key event that a control of the window ignored comes up to the window too: only the window's own
-// (it holds the focus) count.
-void MainWindow::keyPressEvent(QKeyEvent* event)
-{
-    if (!hasFocus()) {
-        event->ignore();
-        return;
-    }
-    const int virtualKey = virtualKeyFor(keyInput(event));
-    const auto pending = m_pendingReleases.find(virtualKey);
-    if (pending != m_pendingReleases.end()) {
-        if (event->isAutoRepeat() || sameMoment(event->timestamp(), pending->second.timestamp)) {
-            m_pendingReleases.erase(pending);
-            return;
-        }
-        settleRelease(virtualKey, pending->second.serial);
-    }
-    if (!m_keysDown.insert(virtualKey).second)
-        return;
-    // A repeat's press that came only after its release had been taken as real (a busy program): the
-    // key is down again, but it was never let go, so it does not sound again.
-    const auto released = m_lastReleases.find(virtualKey);
-    if (released != m_lastReleases.end() && sameMoment(event->timestamp(), released->second))
-        return;
-    input::windowKeyDown(m_ref.window, virtualKey, modifierState(event->modifiers().toInt()));
-}
-
-void MainWindow::keyReleaseEvent(QKeyEvent* event)
-{
-    if (!hasFocus()) {
-        event->ignore();
-        return;
-    }
-    const int virtualKey = virtualKeyFor(keyInput(event));
-    if (event->isAutoRepeat() || !m_keysDown.count(virtualKey))
-        return;
-    const unsigned serial = ++m_releaseSerial;
-    m_pendingReleases[virtualKey] = {modifierState(event->modifiers().toInt()), event->timestamp(), serial};
-    QTimer::singleShot(kRepeatWaitMs, this, [this, virtualKey, serial] { settleRelease(virtualKey, serial); });
-}
-
-void MainWindow::settleRelease(int virtualKey, unsigned serial)
-{
-    const auto pending = m_pendingReleases.find(virtualKey);
-    if (pending == m_pendingReleases.end() || pending->second.serial != serial)
-        return;
-    const int modifiers = pending->second.modifiers;
-    m_lastReleases[virtualKey] = pending->second.timestamp;
-    m_pendingReleases.erase(pending);
-    m_keysDown.erase(virtualKey);
-    input::windowKeyUp(m_ref.window, virtualKey, modifiers);
 }
 
 void MainWindow::focusInEvent(QFocusEvent* event)
@@ -128,9 +67,6 @@ void MainWindow::focusInEvent(QFocusEvent* event)
 void MainWindow::focusOutEvent(QFocusEvent* event)
 {
     QWidget::focusOutEvent(event);
-    // The releases of keys still down go to whoever has the focus now.
-    m_keysDown.clear();
-    m_pendingReleases.clear();
     input::windowFocusChanged(m_ref.window, false);
 }
 

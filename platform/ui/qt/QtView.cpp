@@ -118,6 +118,17 @@ QStringList nameFilters(const std::vector<FileFilter>& filters)
     return names;
 }
 
+// The widget that a key event from the window system goes to first, chosen as Qt chooses it: a
+// keyboard grabber, else the open pop-up's focus widget, else the focus widget.
+QWidget* firstKeyReceiver()
+{
+    if (QWidget* grabber = QWidget::keyboardGrabber())
+        return grabber;
+    if (QWidget* popup = QApplication::activePopupWidget())
+        return popup->focusWidget() ? popup->focusWidget() : popup;
+    return QApplication::focusWidget();
+}
+
 } // namespace
 
 QtView::QtView()
@@ -153,17 +164,30 @@ std::optional<ComponentRef> QtView::refOf(QWidget* widget) const
 
 bool QtView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::KeyPress)
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
         return false;
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget || !dynamic_cast<MainWindow*>(widget->window()))
-        return false;   // another window, such as the file dialog, handles its own keys
-    const std::optional<ComponentRef> focused = refOf(widget);
-    if (!focused)
+    // A key event goes first to the widget Qt delivers it to, then up to each parent that the one
+    // before ignored it: the first is the one to count.
+    if (!widget || widget != firstKeyReceiver())
         return false;
+    MainWindow* window = MainWindow::ownerOf(widget);
+    if (!window)
+        return false;   // another window, such as the file dialog, handles its own keys
     auto* key = static_cast<QKeyEvent*>(event);
     const KeyInput keyIn{key->key(), key->nativeScanCode(), (key->modifiers() & Qt::KeypadModifier) != 0};
-    return input::keyTaken(*focused, virtualKeyFor(keyIn), modifierState(key->modifiers().toInt()));
+    const int virtualKey = virtualKeyFor(keyIn);
+    const int modifiers = modifierState(key->modifiers().toInt());
+    if (event->type() == QEvent::KeyPress) {
+        // A control's open pop-up list keeps its own Esc and Tab.
+        const std::optional<ComponentRef> focused = refOf(widget);
+        if (widget->window() == window && focused && input::keyTaken(*focused, virtualKey, modifiers))
+            return true;
+        window->keys().pressed(virtualKey, modifiers, key->timestamp(), key->isAutoRepeat());
+    } else {
+        window->keys().released(virtualKey, modifiers, key->timestamp(), key->isAutoRepeat());
+    }
+    return false;
 }
 
 void QtView::createWindow(const WindowDesc& desc, const picture::Frame* icon)

@@ -49,7 +49,8 @@ public:
     void enableVisualStyle(int scheme) override;
 
 protected:
-    // Every key press of the program's windows goes to the core first (Tab, Esc).
+    // Every key press of the program's windows goes to the core first (Tab, Esc); then each key event
+    // in a window, wherever its focus lies, to that window's key tracker.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

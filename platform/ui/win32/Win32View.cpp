@@ -129,6 +129,24 @@ bool Win32View::keyTakenFirst(const MSG& msg)
     return focused && input::keyTaken(focused->ref, virtualKeyFor(msg.wParam), modifierState());
 }
 
+// Key messages go to whichever of the window's controls has the focus, so they are taken here, before
+// that control sees them; the core decides what the window's handlers hear.
+void Win32View::reportKey(const MSG& msg)
+{
+    const bool down = msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN;
+    if (!down && msg.message != WM_KEYUP && msg.message != WM_SYSKEYUP)
+        return;
+    const Entry* at = nearestEntry(msg.hwnd);
+    if (!at)
+        return;
+    // Bit 30: the key was down already, an automatic repeat (also the first message of a key held
+    // since before the window had the focus).
+    if (!down)
+        input::windowKeyUp(at->ref.window, virtualKeyFor(msg.wParam), modifierState());
+    else if (!(msg.lParam & (1 << 30)))
+        input::windowKeyDown(at->ref.window, virtualKeyFor(msg.wParam), modifierState());
+}
+
 void Win32View::createWindow(const WindowDesc& desc, const picture::Frame* icon)
 {
     // Made at the system's DPI; a window that lands on a monitor of another one is scaled again.
@@ -479,6 +497,7 @@ void Win32View::dispatch(MSG& msg)
     // Tab, Shift+Tab and Esc go to the core before any control or the window sees them.
     if (keyTakenFirst(msg))
         return;
+    reportKey(msg);
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
 }

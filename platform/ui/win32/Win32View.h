@@ -81,6 +81,7 @@ private:
     static uint64_t key(ComponentRef ref);
     HWND makeControl(HWND parent, ComponentRef ref, const ControlDesc& desc, Entry& entry);
     void dispatch(MSG& msg);
+    void reportKey(const MSG& msg);
     // Buttons and combo boxes take the classic look until enableVisualStyle, the system's after.
     void applyStyle(const Entry& entry) const;
     void placeOnScreen(const Entry& entry) const;

@@ -38,15 +38,10 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     case WM_CLOSE:
         v->hideWindow(hwnd);
         return 0;
-    case WM_KEYDOWN:
-    case WM_SYSKEYDOWN:
-        // Bit 30: the key was down already, an automatic repeat. The core hears one down per press.
-        if (!(lParam & (1 << 30)))
-            input::windowKeyDown(windowId, virtualKeyFor(wParam), modifierState());
-        break;
-    case WM_KEYUP:
-    case WM_SYSKEYUP:
-        input::windowKeyUp(windowId, virtualKeyFor(wParam), modifierState());
+    case WM_ACTIVATE:
+        // Only another window takes the activation; the combo box's dropped list does not.
+        if (LOWORD(wParam) == WA_INACTIVE)
+            input::windowDeactivated(windowId);
         break;
     case WM_SETFOCUS:
         input::windowFocusChanged(windowId, true);
@@ -66,7 +61,8 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     default:
         break;
     }
-    // Alt and F10 still reach the system menu, Alt+F4 still closes.
+    // The message loop reported the keys already (Win32View::reportKey). Alt and F10 still reach the
+    // system menu, Alt+F4 still closes.
     if (message == WM_KEYDOWN || message == WM_KEYUP)
         return 0;
     return DefWindowProcW(hwnd, message, wParam, lParam);

@@ -190,23 +190,23 @@ fi
 if cmp -s "$tune" "$root/resources/tune.mid"; then pass "temp tune written to $tune"; else fail "temp tune missing or different"; fi
 
 # A held key shows its gradient, and sends its note once, however long it is held (here past the X
-# server's automatic repeat delay of 660 ms). The release sends nothing.
+# server's automatic repeat delay of 660 ms), also while the player picks instrument 26 from the list
+# box meanwhile: the focus goes to the list and back, and Z stays held. The release sends nothing.
+# Row 25 of the list: rows as tall as the GUI font, plus one: 15 pixels with code page 936, whose GUI
+# font is the Chinese one.
 xdotool keydown z
 sleep 1.2
+xdotool mousemove $((X + 3 + 60)) $((Y + 22 + 32 + 1 + 25 * 15 + 7)) click 1
+sleep 0.5
 settle_and_shoot "$work/held.ppm"
 if python3 "$here/check_window.py" "$work/held.ppm" "$X" "$Y" held >"$work/held.txt" 2>&1; then
-  pass "held key Z shows its gradient: $(grep rows "$work/held.txt")"
+  pass "held key Z shows its gradient across a click on the list: $(grep rows "$work/held.txt")"
 else
   cat "$work/held.txt"
   fail "held key"
 fi
 xdotool keyup z
 sleep 0.3
-
-# Instrument 26 from the list box: row 25 of the list (rows as tall as the GUI font, plus one: 15 pixels
-# with code page 936, whose GUI font is the Chinese one).
-xdotool mousemove $((X + 3 + 60)) $((Y + 22 + 32 + 1 + 25 * 15 + 7)) click 1
-sleep 0.5
 
 # Scores through the open-file dialog: each picture, typed into the dialog's file name box, shows
 # stretched over the whole picture box (504 x 512 at 176,8): a BMP, a JPEG and a GIF, each with its
@@ -361,8 +361,8 @@ xdotool key z
 sleep 0.3
 escape_and_wait
 
-# The MIDI bytes: device 0 is opened at start, then Z's Note On once, the Program Change, no Note Off,
-# and nothing from the Z typed while a control had the focus.
+# The MIDI bytes: device 0 is opened at start, then Z's Note On once (its hold across the list click
+# included), the Program Change, no Note Off, and nothing from the Z typed while a control had the focus.
 if [ -f "$midi" ]; then
   grep -v '^open$\|^close$' "$midi" >"$work/messages.txt" || true
   printf '90 31 7f\nc0 19\n' >"$work/expected.txt"
