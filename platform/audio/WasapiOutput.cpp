@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 namespace audio {
@@ -111,6 +110,8 @@ struct WasapiOutput::Stream {
 
 WasapiOutput::WasapiOutput(const Options& options) : m_options(options)
 {
+    if (options.logLatency)
+        m_log.emplace(options.role == OutputRole::Keyboard ? "keyboard" : "accompaniment");
     LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
     m_ticksPerSecond = std::max<long long>(1, frequency.QuadPart);
@@ -140,10 +141,12 @@ WasapiOutput::~WasapiOutput()
         CloseHandle(m_wakeEvent);
 }
 
-void WasapiOutput::addSource(AudioSource* source)
+bool WasapiOutput::addSource(AudioSource* source)
 {
-    (void)m_mixer.add(source);
+    if (!m_mixer.add(source))
+        return false;
     wake();
+    return true;
 }
 
 void WasapiOutput::removeSource(AudioSource* source)
@@ -356,7 +359,7 @@ bool WasapiOutput::write(unsigned frames)
     bool idle = true;
     for (unsigned done = 0; done < frames;) {
         const int block = static_cast<int>(std::min<unsigned>(kChunkFrames, frames - done));
-        idle = m_mixer.mix(out + 2 * done, block) && idle;
+        idle = m_mixer.mix(out + 2 * done, block) == SourceMixer::Mixed::Idle && idle;
         done += static_cast<unsigned>(block);
     }
     if (FAILED(m_stream->render->ReleaseBuffer(frames, 0)))
@@ -440,7 +443,7 @@ bool WasapiOutput::resume()
     return true;
 }
 
-// On the stream's thread after a write, never inside the mixing.
+// On the stream's thread after a write, never inside the mixing; the log prints from its own thread.
 void WasapiOutput::publishLatency()
 {
     m_logPending = false;
@@ -450,11 +453,9 @@ void WasapiOutput::publishLatency()
     const double deviceMs = static_cast<double>(m_stream->deviceLatency) / 10'000.0;
     const double totalMs = queueMs + periodMs + deviceMs;
     const auto totalUs = static_cast<long long>(totalMs * 1000.0);
-    if (totalUs == m_latencyUs.exchange(totalUs) || !m_options.logLatency)
-        return;
-    std::fprintf(stderr, "piano: %s sound latency %.1f ms (queue %.1f ms, period %.1f ms%s, device %.1f ms)\n",
-                 m_options.role == OutputRole::Keyboard ? "keyboard" : "accompaniment", totalMs, queueMs, periodMs,
-                 m_lowLatencyClient.load() ? ", smallest" : "", deviceMs);
+    // The queue is the stream's buffer, the engine's period its block, the device's latency the server's.
+    if (totalUs != m_latencyUs.exchange(totalUs) && m_log)
+        m_log->report({totalMs, queueMs, periodMs, deviceMs});
 }
 
 } // namespace audio

@@ -16,6 +16,7 @@
 
 #include "platform/audio/AudioOutput.h"
 #include "platform/audio/LatencyController.h"
+#include "platform/audio/LatencyLog.h"
 #include "platform/audio/SourceMixer.h"
 
 #include <atomic>
@@ -33,7 +34,7 @@ public:
         LatencyController::Options latency;
         // Accompaniment: the sound kept queued, long enough to ride out a busy machine's stalls.
         double accompanimentBufferMs = 300.0;
-        // Print a line to standard error when the keyboard's latency changes.
+        // Print a line to standard error when the latency changes (from a thread of the log's own).
         bool logLatency = true;
     };
 
@@ -48,7 +49,7 @@ public:
     // engine then converts).
     int sampleRate() const override { return m_sampleRate.load(); }
     int bufferFrames() const override { return kChunkFrames; }
-    void addSource(AudioSource* source) override;
+    bool addSource(AudioSource* source) override;
     void removeSource(AudioSource* source) override;
     void wake() noexcept override;
 
@@ -90,6 +91,7 @@ private:
     // Stream thread only.
     std::unique_ptr<Stream> m_stream;
     std::optional<LatencyController> m_controller; // keyboard only
+    std::optional<LatencyLog> m_log;
     long long m_idleFrames = 0;
     long long m_lastWriteTicks = 0; // performance counter when the last write ended; 0 before the first
     long long m_queuedAfterWrite = 0;

@@ -50,7 +50,7 @@ TEST(WasapiOutput, OpensTheDefaultDeviceAndRendersItsSources)
         EXPECT_EQ(output->bufferFrames(), WasapiOutput::kChunkFrames);
         EXPECT_EQ(output->connections(), 1);
         ToneSource tone(440, output->sampleRate());
-        output->addSource(&tone);
+        ASSERT_TRUE(output->addSource(&tone));
         EXPECT_TRUE(eventually([&] { return tone.frames() > output->sampleRate() / 2; }));
         // What it keeps queued, a period and the device: the keyboard's a few periods, the
         // accompaniment's its long buffer.
@@ -70,7 +70,7 @@ TEST(WasapiOutput, StopsWhileEverySourceIsIdleAndStartsAgainWhenWoken)
     auto output = openKeyboard();
     ASSERT_TRUE(output);
     ToneSource tone(440, output->sampleRate());
-    output->addSource(&tone);
+    ASSERT_TRUE(output->addSource(&tone));
     ASSERT_TRUE(eventually([&] { return tone.frames() > 0; }));
     EXPECT_FALSE(output->paused());
 
@@ -94,7 +94,7 @@ TEST(WasapiOutput, AStalledThreadIsAnUnderrunAndRaisesTheKeyboardsQueue)
     auto output = openKeyboard();
     ASSERT_TRUE(output);
     ToneSource tone(440, output->sampleRate());
-    output->addSource(&tone);
+    ASSERT_TRUE(output->addSource(&tone));
     ASSERT_TRUE(eventually([&] { return tone.frames() > output->sampleRate() / 4; }));
     const long long before = output->underruns();
     const double latency = output->latencyMs();

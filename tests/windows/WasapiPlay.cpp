@@ -27,7 +27,8 @@ int main(int argc, char** argv)
         return 1;
     }
     wine_test::ToneSource tone(hertz, output->sampleRate());
-    output->addSource(&tone);
+    if (!output->addSource(&tone))
+        return 1;
     Sleep(playMs);
     tone.setPlaying(false);
     // The stream pauses once what it queued has played out.
