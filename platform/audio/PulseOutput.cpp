@@ -101,6 +101,12 @@ void PulseOutput::wake() noexcept
         pa_mainloop_wakeup(m_mainloop);
 }
 
+void PulseOutput::cut() noexcept
+{
+    m_cutRequested.store(true);
+    wake();
+}
+
 void PulseOutput::settle(bool connected)
 {
     if (m_opened.load() != 0)
@@ -121,6 +127,10 @@ void PulseOutput::run()
             m_idleFrames = 0;
             if (m_corked.load())
                 setCorked(false);
+        }
+        if (m_cutRequested.exchange(false)) {
+            m_cutPending = true;
+            tryCut();
         }
     }
     teardown();
@@ -236,6 +246,8 @@ void PulseOutput::createStream()
         const auto frames = static_cast<std::uint32_t>(m_options.accompanimentBufferMs * m_options.sampleRate / 1000.0);
         attr.tlength = frames * kBytesPerFrame;
         attr.minreq = attr.tlength / 4;
+        // A cut needs to know, at any moment, how much of what was written has not been heard yet.
+        flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
     }
     if (pa_stream_connect_playback(m_stream, nullptr, &attr, flags, nullptr, nullptr) < 0)
         scheduleReconnect();
@@ -268,6 +280,8 @@ void PulseOutput::streamWrite(pa_stream*, std::size_t bytes, void* self)
     static_cast<PulseOutput*>(self)->onWritable(bytes);
 }
 
+long long PulseOutput::waitFloorFrames() const { return kWaitFloorMs * m_options.sampleRate / 1000; }
+
 bool PulseOutput::mayWait(std::size_t writableBytes) const
 {
     if (m_controller)
@@ -276,7 +290,33 @@ bool PulseOutput::mayWait(std::size_t writableBytes) const
     if (!attr)
         return false;
     const long long queued = (static_cast<long long>(attr->tlength) - static_cast<long long>(writableBytes)) / kBytesPerFrame;
-    return queued > kWaitFloorMs * m_options.sampleRate / 1000;
+    return queued > waitFloorFrames();
+}
+
+// A cut: the sources step back over what the server has not played yet, the server drops it (and takes
+// back what its device buffer holds of it, where the device allows), and the next write renders anew. It
+// waits, as a write does, while a source is not ready and the server still holds enough to play on.
+void PulseOutput::tryCut()
+{
+    if (!m_cutPending)
+        return;
+    if (!m_stream || pa_stream_get_state(m_stream) != PA_STREAM_READY) {
+        m_cutPending = false;
+        return;
+    }
+    pa_usec_t latency = 0;
+    int negative = 0;
+    const bool known = pa_stream_get_latency(m_stream, &latency, &negative) == 0 && negative == 0;
+    const long long unheard = known ? static_cast<long long>(latency) * m_options.sampleRate / 1'000'000 : 0;
+    if (!m_controller && !m_mixer.ready() && unheard > waitFloorFrames()) {
+        retryShortly();
+        return;
+    }
+    m_cutPending = false;
+    if (unheard > 0)
+        m_mixer.rewind(static_cast<int>(std::min<long long>(unheard, m_options.sampleRate)));
+    unref(pa_stream_flush(m_stream, nullptr, nullptr));
+    m_idleFrames = 0;
 }
 
 void PulseOutput::retryShortly()
@@ -294,6 +334,10 @@ void PulseOutput::retryDue(pa_mainloop_api*, pa_time_event*, const struct timeva
     auto* output = static_cast<PulseOutput*>(self);
     if (!output->m_stream || pa_stream_get_state(output->m_stream) != PA_STREAM_READY)
         return;
+    if (output->m_cutPending) {
+        output->tryCut();
+        return;
+    }
     const std::size_t writable = pa_stream_writable_size(output->m_stream);
     if (writable != static_cast<std::size_t>(-1))
         output->onWritable(writable);
@@ -301,6 +345,9 @@ void PulseOutput::retryDue(pa_mainloop_api*, pa_time_event*, const struct timeva
 
 void PulseOutput::onWritable(std::size_t bytes)
 {
+    // While a cut waits, nothing new goes after what it is to drop.
+    if (m_cutPending)
+        return;
     long long written = 0;
     bool idle = true;
     bool waiting = false;
@@ -406,6 +453,12 @@ void PulseOutput::reportLatency()
         const pa_timing_info* timing = success ? pa_stream_get_timing_info(stream) : nullptr;
         if (!attr || !timing)
             return;
+        if (timing->playing == 0) {
+            // Not playing (just started, or refilling after a cut): the server's latency then says nothing
+            // of what will be heard. Asked again shortly.
+            output->m_reportDueFrames = output->m_options.sampleRate / 10;
+            return;
+        }
         const double rate = output->m_options.sampleRate;
         const double bufferUs = 1e6 * attr->tlength / kBytesPerFrame / rate;
         const double blockUs = 1e6 * attr->minreq / kBytesPerFrame / rate;

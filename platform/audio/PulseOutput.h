@@ -58,6 +58,7 @@ public:
     [[nodiscard]] bool addSource(AudioSource* source) override;
     void removeSource(AudioSource* source) override;
     void wake() noexcept override;
+    void cut() noexcept override;
 
     // Any thread. The stream's latency in force: the buffer the server granted, the wait for a block and
     // the server's own latency; 0 until the first report.
@@ -79,7 +80,9 @@ private:
     void reportLatency();
     void onWritable(std::size_t bytes);
     [[nodiscard]] bool mayWait(std::size_t writableBytes) const;
+    [[nodiscard]] long long waitFloorFrames() const;
     void retryShortly();
+    void tryCut();
     void onUnderflow();
     void setCorked(bool corked);
     void settle(bool connected);
@@ -102,6 +105,7 @@ private:
     pa_time_event* m_reconnect = nullptr;
     pa_time_event* m_retry = nullptr; // armed while a source is not ready to start (see onWritable)
     std::optional<LatencyController> m_controller; // keyboard only
+    bool m_cutPending = false; // a cut waits for the sources to be ready
     long long m_idleFrames = 0;
     long long m_reportDueFrames = 0; // frames to play before the next latency query
     bool m_logPending = false;
@@ -111,6 +115,7 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_quit{false};
     std::atomic<bool> m_wakeRequested{false};
+    std::atomic<bool> m_cutRequested{false};
     std::atomic<bool> m_corked{false};
     std::atomic<long long> m_latencyUs{0};
     std::atomic<long long> m_underruns{0};

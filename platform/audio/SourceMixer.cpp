@@ -82,6 +82,18 @@ SourceMixer::Mixed SourceMixer::mix(float* out, int frames, Wait wait) noexcept
     return idle ? Mixed::Idle : Mixed::Sound;
 }
 
+bool SourceMixer::ready() noexcept
+{
+    bool ready = true;
+    m_mixCount.fetch_add(1);
+    for (auto& slot : m_slots) {
+        if (AudioSource* source = slot.load())
+            ready = source->ready() && ready;
+    }
+    m_mixCount.fetch_add(1);
+    return ready;
+}
+
 void SourceMixer::rewind(int frames) noexcept
 {
     m_mixCount.fetch_add(1);

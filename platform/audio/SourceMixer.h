@@ -32,6 +32,8 @@ public:
     // Audio thread. Every source steps back over the last `frames` frames it rendered (see
     // AudioSource::rewind). Real-time code, as mix().
     void rewind(int frames) noexcept;
+    // Audio thread. Whether every source is ready() to render. Real-time code, as mix().
+    [[nodiscard]] bool ready() noexcept;
 
 private:
     // A null slot is free. Slots are only written by the GUI thread; the audio thread only reads them.
