@@ -293,12 +293,16 @@ bool PulseOutput::mayWait(std::size_t writableBytes) const
     return queued > waitFloorFrames();
 }
 
-// A cut: the sources step back over what the server has not played yet, the server drops it (and takes
-// back what its device buffer holds of it, where the device allows), and the next write renders anew. It
-// waits, as a write does, while a source is not ready and the server still holds enough to play on.
+// A cut: the sources step back over what the server has not played yet, and what they render anew is
+// written over it in one write, at the place in the stream from which they stepped back: the server takes
+// back what its device buffer holds of the old sound, where the device allows, and skips what of the new
+// lands in what was already played, so the stream never runs empty and nothing plays twice. The place is
+// the server's read index, asked afresh (a report from before an earlier cut would put it elsewhere), less
+// its device buffer while it plays. The cut waits, as a write does, while a source is not ready and the
+// server still holds enough to play on.
 void PulseOutput::tryCut()
 {
-    if (!m_cutPending)
+    if (!m_cutPending || m_cutAsked)
         return;
     if (!m_stream || pa_stream_get_state(m_stream) != PA_STREAM_READY) {
         m_cutPending = false;
@@ -308,15 +312,97 @@ void PulseOutput::tryCut()
     int negative = 0;
     const bool known = pa_stream_get_latency(m_stream, &latency, &negative) == 0 && negative == 0;
     const long long unheard = known ? static_cast<long long>(latency) * m_options.sampleRate / 1'000'000 : 0;
-    if (!m_controller && !m_mixer.ready() && unheard > waitFloorFrames()) {
+    // Ready for all it will render at once: a stretch cut short would end in silence.
+    const int whole = static_cast<int>(std::min<long long>(unheard + m_options.sampleRate / 10, m_options.sampleRate));
+    if (!m_controller && !m_mixer.ready(whole) && unheard > waitFloorFrames()) {
         retryShortly();
         return;
     }
+    pa_operation* asked = pa_stream_update_timing_info(m_stream, [](pa_stream*, int success, void* self) {
+        static_cast<PulseOutput*>(self)->cutNow(success != 0);
+    }, this);
+    if (asked == nullptr) {
+        cutNow(false);
+        return;
+    }
+    m_cutAsked = true;
+    pa_operation_unref(asked);
+}
+
+void PulseOutput::cutNow(bool timingFresh)
+{
+    m_cutAsked = false;
+    if (!m_cutPending || !m_stream || pa_stream_get_state(m_stream) != PA_STREAM_READY)
+        return;
     m_cutPending = false;
-    if (unheard > 0)
-        m_mixer.rewind(static_cast<int>(std::min<long long>(unheard, m_options.sampleRate)));
-    unref(pa_stream_flush(m_stream, nullptr, nullptr));
     m_idleFrames = 0;
+    const pa_timing_info* timing = timingFresh ? pa_stream_get_timing_info(m_stream) : nullptr;
+    if (timing == nullptr || timing->write_index_corrupt != 0 || timing->read_index_corrupt != 0
+        || timing->write_index < timing->read_index) {
+        unref(pa_stream_flush(m_stream, nullptr, nullptr));
+        return;
+    }
+    const long long device = timing->playing != 0
+                                 ? static_cast<long long>(timing->sink_usec) * m_options.sampleRate / 1'000'000
+                                 : 0;
+    const long long from = std::max<long long>(0, timing->read_index - device * kBytesPerFrame);
+    const long long unheard = std::min<long long>((timing->write_index - from) / kBytesPerFrame, m_options.sampleRate);
+    if (unheard <= 0)
+        return;
+    // A command that came while the server was asked may have left a source without what it needs.
+    if (!m_controller && !m_mixer.ready(static_cast<int>(unheard)) && unheard > waitFloorFrames()) {
+        m_cutPending = true;
+        retryShortly();
+        return;
+    }
+    m_mixer.rewind(static_cast<int>(unheard));
+    bool idle = true;
+    bool waiting = false;
+    (void)writeRendered(static_cast<std::size_t>(unheard) * kBytesPerFrame, SourceMixer::Wait::Never,
+                        timing->write_index - unheard * kBytesPerFrame, PA_SEEK_ABSOLUTE, idle, waiting);
+}
+
+long long PulseOutput::writeRendered(std::size_t bytes, SourceMixer::Wait wait, std::int64_t offset, int seek, bool& idle,
+                                     bool& waiting)
+{
+    long long written = 0;
+    while (!waiting && bytes >= static_cast<std::size_t>(kBytesPerFrame)) {
+        void* data = nullptr;
+        std::size_t size = bytes;
+        // The server's shared memory: rendering straight into it saves a copy.
+        if (pa_stream_begin_write(m_stream, &data, &size) < 0 || !data)
+            break;
+        const int frames = static_cast<int>(std::min(size, bytes) / kBytesPerFrame);
+        if (frames == 0) {
+            pa_stream_cancel_write(m_stream);
+            break;
+        }
+        auto* out = static_cast<float*>(data);
+        int done = 0;
+        while (done < frames) {
+            const int block = std::min(m_chunkFrames, frames - done);
+            const SourceMixer::Mixed mixed = m_mixer.mix(out + 2 * done, block, wait);
+            if (mixed == SourceMixer::Mixed::Waiting) {
+                waiting = true;
+                break;
+            }
+            idle = mixed == SourceMixer::Mixed::Idle && idle;
+            done += block;
+        }
+        if (done == 0) {
+            pa_stream_cancel_write(m_stream);
+            break;
+        }
+        const std::size_t used = static_cast<std::size_t>(done) * kBytesPerFrame;
+        if (pa_stream_write(m_stream, data, used, nullptr, offset, static_cast<pa_seek_mode_t>(seek)) < 0)
+            break;
+        // What follows goes right after what was just written.
+        offset = 0;
+        seek = PA_SEEK_RELATIVE;
+        bytes -= used;
+        written += done;
+    }
+    return written;
 }
 
 void PulseOutput::retryShortly()
@@ -348,43 +434,10 @@ void PulseOutput::onWritable(std::size_t bytes)
     // While a cut waits, nothing new goes after what it is to drop.
     if (m_cutPending)
         return;
-    long long written = 0;
     bool idle = true;
     bool waiting = false;
     const SourceMixer::Wait wait = mayWait(bytes) ? SourceMixer::Wait::WhileNotReady : SourceMixer::Wait::Never;
-    while (!waiting && bytes >= static_cast<std::size_t>(kBytesPerFrame)) {
-        void* data = nullptr;
-        std::size_t size = bytes;
-        // The server's shared memory: rendering straight into it saves a copy.
-        if (pa_stream_begin_write(m_stream, &data, &size) < 0 || !data)
-            break;
-        const int frames = static_cast<int>(std::min(size, bytes) / kBytesPerFrame);
-        if (frames == 0) {
-            pa_stream_cancel_write(m_stream);
-            break;
-        }
-        auto* out = static_cast<float*>(data);
-        int done = 0;
-        while (done < frames) {
-            const int block = std::min(m_chunkFrames, frames - done);
-            const SourceMixer::Mixed mixed = m_mixer.mix(out + 2 * done, block, wait);
-            if (mixed == SourceMixer::Mixed::Waiting) {
-                waiting = true;
-                break;
-            }
-            idle = mixed == SourceMixer::Mixed::Idle && idle;
-            done += block;
-        }
-        if (done == 0) {
-            pa_stream_cancel_write(m_stream);
-            break;
-        }
-        const std::size_t used = static_cast<std::size_t>(done) * kBytesPerFrame;
-        if (pa_stream_write(m_stream, data, used, nullptr, 0, PA_SEEK_RELATIVE) < 0)
-            break;
-        bytes -= used;
-        written += done;
-    }
+    const long long written = writeRendered(bytes, wait, 0, PA_SEEK_RELATIVE, idle, waiting);
     if (waiting)
         retryShortly();
     if (m_controller && m_controller->played(written))

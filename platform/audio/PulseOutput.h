@@ -17,6 +17,7 @@
 #include "platform/audio/SourceMixer.h"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -83,6 +84,12 @@ private:
     [[nodiscard]] long long waitFloorFrames() const;
     void retryShortly();
     void tryCut();
+    void cutNow(bool timingFresh);
+    // Renders up to `bytes` into the stream, the first write placed by `offset` and `seek`; the frames
+    // written. Sets `waiting` when a source was not ready (and nothing more was rendered), clears `idle`
+    // when a source was not idle.
+    long long writeRendered(std::size_t bytes, SourceMixer::Wait wait, std::int64_t offset, int seek, bool& idle,
+                            bool& waiting);
     void onUnderflow();
     void setCorked(bool corked);
     void settle(bool connected);
@@ -106,6 +113,7 @@ private:
     pa_time_event* m_retry = nullptr; // armed while a source is not ready to start (see onWritable)
     std::optional<LatencyController> m_controller; // keyboard only
     bool m_cutPending = false; // a cut waits for the sources to be ready
+    bool m_cutAsked = false;   // and then for the server's read index
     long long m_idleFrames = 0;
     long long m_reportDueFrames = 0; // frames to play before the next latency query
     bool m_logPending = false;

@@ -61,7 +61,7 @@ SourceMixer::Mixed SourceMixer::mix(float* out, int frames, Wait wait) noexcept
     if (wait == Wait::WhileNotReady) {
         for (auto& slot : m_slots) {
             if (AudioSource* source = slot.load())
-                ready = source->ready() && ready;
+                ready = source->ready(frames) && ready;
         }
     }
     if (ready) {
@@ -82,13 +82,13 @@ SourceMixer::Mixed SourceMixer::mix(float* out, int frames, Wait wait) noexcept
     return idle ? Mixed::Idle : Mixed::Sound;
 }
 
-bool SourceMixer::ready() noexcept
+bool SourceMixer::ready(int frames) noexcept
 {
     bool ready = true;
     m_mixCount.fetch_add(1);
     for (auto& slot : m_slots) {
         if (AudioSource* source = slot.load())
-            ready = source->ready() && ready;
+            ready = source->ready(frames) && ready;
     }
     m_mixCount.fetch_add(1);
     return ready;

@@ -68,12 +68,17 @@ void AudioFilePlayer::dropOlderRuns() noexcept
     }
 }
 
-bool AudioFilePlayer::ready() noexcept
+bool AudioFilePlayer::ready(int frames) noexcept
 {
-    if (m_mode.load(std::memory_order_relaxed) != Mode::Playing || !atRunStart() || m_replay.backlog() > 0)
+    if (m_mode.load(std::memory_order_relaxed) != Mode::Playing || m_atEnd)
+        return true;
+    const int64_t need = frames - m_replay.backlog();
+    if (need <= 0)
         return true;
     dropOlderRuns();
-    return m_stream.ready(m_ticket, kStartChunks);
+    // A run starts only once a little of it is there.
+    const auto chunks = static_cast<int>((m_chunkOffset + need + FileStreamer::kChunkFrames - 1) / FileStreamer::kChunkFrames);
+    return m_stream.ready(m_ticket, std::max(atRunStart() ? kStartChunks : 1, chunks));
 }
 
 void AudioFilePlayer::render(float* out, int frames) noexcept

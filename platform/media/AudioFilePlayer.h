@@ -17,9 +17,10 @@ public:
     // file's sound cannot be brought to the output rate (no converter could be made).
     [[nodiscard]] static std::unique_ptr<AudioFilePlayer> open(std::unique_ptr<AudioFileReader> reader, int outputRate);
 
-    // False while playing at the start of a run (a play from a place, a seek) whose first chunks the
-    // worker has not read yet.
-    [[nodiscard]] bool ready() noexcept override;
+    // False while playing and the ring does not hold the next `frames` frames yet (nor the run's end):
+    // at the start of a run (a play from a place, a seek) the worker may not have read its first chunks,
+    // and a stretch rendered before the worker has read it would end in silence.
+    [[nodiscard]] bool ready(int frames) noexcept override;
     void render(float* out, int frames) noexcept override;
     void rewind(int64_t frames) noexcept override;
     [[nodiscard]] int64_t lengthMs() const override { return m_lengthMs; }

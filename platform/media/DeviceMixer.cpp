@@ -11,11 +11,11 @@ DeviceMixer::DeviceMixer(int sampleRate)
 
 DeviceMixer::~DeviceMixer() = default;
 
-bool DeviceMixer::ready() noexcept
+bool DeviceMixer::ready(int frames) noexcept
 {
     applyCommands();
     for (DevicePlayer* p : m_playing) {
-        if (p != nullptr && !p->ready())
+        if (p != nullptr && !p->ready(frames))
             return false;
     }
     return true;

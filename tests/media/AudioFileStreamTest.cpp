@@ -349,12 +349,12 @@ TEST(AudioFileStreamTest, AnUnfilledRingIsNotReadyPlaysSilenceAndHoldsItsPlace)
     auto opened = media::AudioFilePlayer::open(std::move(reader), 48000);
     ASSERT_NE(opened, nullptr);
     media::AudioFilePlayer& player = *opened;
-    EXPECT_TRUE(player.ready()) << "a stopped player has nothing to wait for";
+    EXPECT_TRUE(player.ready(kBuffer)) << "a stopped player has nothing to wait for";
     // A ticket the worker was never asked for: nothing it reads belongs to the run being played.
     player.seekPrepared(0, 77);
     player.play();
     player.waitUntilBuffered();
-    EXPECT_FALSE(player.ready());
+    EXPECT_FALSE(player.ready(kBuffer));
     std::vector<float> out(2 * kBuffer);
     player.render(out.data(), kBuffer);
     EXPECT_EQ(out, std::vector<float>(2 * kBuffer));
@@ -363,7 +363,7 @@ TEST(AudioFileStreamTest, AnUnfilledRingIsNotReadyPlaysSilenceAndHoldsItsPlace)
 
     player.seekPrepared(500, player.prepareSeek(500));
     player.waitUntilBuffered();
-    EXPECT_TRUE(player.ready());
+    EXPECT_TRUE(player.ready(kBuffer));
     player.render(out.data(), kBuffer);
     EXPECT_NE(out, std::vector<float>(2 * kBuffer));
     EXPECT_EQ(player.underrunFrames(), kBuffer);
