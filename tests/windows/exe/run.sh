@@ -106,9 +106,11 @@ start_piano() {
   id=
   $wine64 "$exe" >"$work/piano.log" 2>&1 &
   piano_pid=$!
-  for _ in $(seq 300); do
+  # A first start in a fresh prefix on a busy machine takes a while; the wait ends when the window shows.
+  while [ $(( ($(date +%s%N) - started) / 1000000000 )) -lt 60 ]; do
     id=$(xdotool search --onlyvisible --name '电脑钢琴' 2>/dev/null | head -1 || true)
     [ -n "$id" ] && break
+    kill -0 "$piano_pid" 2>/dev/null || break
     sleep 0.05
   done
   [ -n "$id" ] || { echo "no window" >&2; return 1; }
