@@ -9,6 +9,7 @@
 # Usage: tests/windows/installer_test.sh   (a sound server may run already, as in tests/windows/run.sh)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+. tests/windows/wine_window.sh
 root=$PWD
 wine64=/usr/lib/wine/wine64
 version=$(sed -n 's/^set(PIANO_VERSION \(.*\))$/\1/p' dist/CMakeLists.txt)
@@ -122,7 +123,7 @@ piano_pid=$!
 id=
 started=$SECONDS
 while [ $((SECONDS - started)) -lt 60 ]; do
-  id=$(xdotool search --onlyvisible --name '电脑钢琴' 2>/dev/null | head -1 || true)
+  id=$(wine_window 电脑钢琴 || true)
   [ -n "$id" ] && break
   kill -0 "$piano_pid" 2>/dev/null || break
   sleep 0.05
