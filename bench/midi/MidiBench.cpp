@@ -2,12 +2,12 @@
 // and to load. Prints numbers; never fails.
 
 #include "ProcessPeer.h"
-#include "SoundAnalysis.h"
+#include "tests/support/SoundAnalysis.h"
 
+#include "engine/synth/SystemOutputs.h"
 #include "platform/audio/OfflineOutput.h"
 #include "platform/midi/JackServerWatch.h"
 #include "platform/midi/RtMidiPort.h"
-#include "platform/midi/SystemOutputs.h"
 #include "platform/midi/testing/RecordingPort.h"
 
 #include <RtMidi.h>

@@ -4,12 +4,12 @@
 // figures are the synthesizers' own plus a small base; bench/midi/memory.sh measures the real program.
 // Prints numbers; never fails.
 
-#include "SoundAnalysis.h"
+#include "tests/support/SoundAnalysis.h"
 
+#include "engine/synth/SoundFontLibrary.h"
+#include "engine/synth/SystemOutputs.h"
 #include "platform/audio/OfflineOutput.h"
-#include "platform/audio/SoundFontLibrary.h"
 #include "platform/media/MediaService.h"
-#include "platform/midi/SystemOutputs.h"
 #include "resources/Resources.h"
 
 #include <algorithm>

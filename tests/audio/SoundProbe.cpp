@@ -10,11 +10,11 @@
 // the accompaniment's streams has connected), and at the end "latency MS", "underruns N", "connections N".
 // It stops after S seconds or at SIGINT/SIGTERM.
 
+#include "engine/synth/SystemOutputs.h"
 #include "platform/audio/AudioOutput.h"
 #include "platform/audio/PulseOutput.h"
 #include "platform/audio/SdlOutput.h"
 #include "platform/media/MediaService.h"
-#include "platform/midi/SystemOutputs.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,13 +1,13 @@
 // The keyboard against real peers: a JACK MIDI client that prints what reaches it, and the built-in
 // synthesizer rendering offline.
 
+#include "engine/synth/SystemOutputs.h"
 #include "platform/audio/OfflineOutput.h"
 #include "platform/midi/JackServerWatch.h"
-#include "platform/midi/SystemOutputs.h"
 #include "tests/keyboard/KeyboardFixture.h"
 #include "tests/keyboard/Peers.h"
-#include "tests/midi/SoundAnalysis.h"
 #include "tests/support/Skip.h"
+#include "tests/support/SoundAnalysis.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 
 #include "ProcessPeer.h"
 
+#include "engine/synth/SystemOutputs.h"
 #include "platform/midi/JackServerWatch.h"
 #include "platform/midi/RtMidiPort.h"
-#include "platform/midi/SystemOutputs.h"
 #include "tests/support/Skip.h"
 #include "tests/support/TempFolder.h"
 

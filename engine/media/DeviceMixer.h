@@ -1,0 +1,94 @@
+#pragma once
+// The engine's audio source: mixes every open device. The audio thread owns the devices' playing
+// state; the GUI thread owns the devices themselves and steers them with commands.
+
+#include "engine/media/DevicePlayer.h"
+#include "engine/media/SpscRing.h"
+#include "platform/audio/AudioSource.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+namespace media {
+
+// The GUI thread sends small command records through a lock-free ring; the audio thread applies them
+// at the start of each block, then renders every attached device, so it never waits and never skips a
+// device. Devices answer through their own atomics (mode, position), and the mixer publishes how many
+// commands it has applied, so the GUI side knows whether what it reads already reflects its last
+// command. A closed device goes back to the GUI thread through a second ring and is destroyed there.
+//
+// When no output renders the mixer (it was never added, or has been removed so that the callback no
+// longer touches it), the GUI thread may apply the commands itself with applyCommands().
+class DeviceMixer final : public audio::AudioSource {
+public:
+    static constexpr int kSlots = 16;
+
+    struct Command {
+        enum class Op : uint8_t { Attach, Play, Pause, Resume, Stop, Seek, Volume, Call, Close };
+        Op op = Op::Stop;
+        uint8_t slot = 0;
+        uint32_t token = 0;    // Play, Seek: what the player's prepareSeek() returned
+        int64_t ms = -1;       // Play (-1: from where it is), Seek
+        int16_t left = 1000;   // Volume
+        int16_t right = 1000;
+        DevicePlayer* player = nullptr;                    // Attach
+        void (*call)(DevicePlayer*, void*, const void*) = nullptr; // Call: run on the rendering thread
+        void* argument = nullptr;
+        const void* argument2 = nullptr;
+    };
+
+    // `sampleRate`: the rate of the output that renders the mixer.
+    explicit DeviceMixer(int sampleRate);
+    ~DeviceMixer() override;
+
+    // Applies the commands that wait, then asks the playing devices.
+    [[nodiscard]] bool ready() noexcept override;
+    void render(float* out, int frames) noexcept override;
+    // Rendering side, after render(): no device has played for kQuietSeconds, long enough for what a
+    // stopped song leaves ringing (its synth's reverb) to fade. Whoever posts a command wakes the output.
+    [[nodiscard]] bool idle() const noexcept override { return m_quietFrames >= m_quietLimit; }
+
+    // GUI thread. Takes the device and queues its attachment; its slot, or -1 (and the device is left
+    // with the caller) when every slot is taken or the ring is full.
+    [[nodiscard]] int attach(std::unique_ptr<DevicePlayer>&& player);
+    // GUI thread. Queues a command; false when the ring is full (nothing is queued then: apply the
+    // waiting commands first).
+    [[nodiscard]] bool post(const Command& command);
+    // GUI thread. The number of commands posted so far, and of those applied on the rendering side;
+    // once applied() reaches a command's number, the devices' atomics show its effect.
+    [[nodiscard]] uint64_t posted() const { return m_posted; }
+    [[nodiscard]] uint64_t applied() const { return m_applied.load(std::memory_order_acquire); }
+    // GUI thread. Destroys the devices that came back from the rendering side after a Close, calling
+    // `freed(slot)` for each first; their slots are free again afterwards.
+    template <typename F>
+    void collect(F&& freed)
+    {
+        while (const auto slot = m_returned.pop()) {
+            m_owned[*slot].reset();
+            freed(static_cast<int>(*slot));
+        }
+    }
+    [[nodiscard]] DevicePlayer* player(int slot) const { return m_owned[static_cast<size_t>(slot)].get(); }
+
+    // The rendering side's command loop; the GUI thread may call it only while no output renders the mixer.
+    void applyCommands() noexcept;
+
+private:
+    void apply(const Command& c) noexcept;
+
+    static constexpr size_t kCommands = 64;
+    SpscRing<Command, kCommands> m_commands;     // GUI thread -> rendering side
+    SpscRing<uint8_t, kSlots> m_returned;         // rendering side -> GUI thread: closed slots
+    std::array<DevicePlayer*, kSlots> m_playing{}; // rendering side's view
+    std::atomic<uint64_t> m_applied{0};
+    uint64_t m_appliedCount = 0;                   // rendering side
+    static constexpr int64_t kQuietSeconds = 3;
+    const int64_t m_quietLimit;                    // kQuietSeconds in frames
+    int64_t m_quietFrames = 0;                     // rendering side: frames since a device last played
+    uint64_t m_posted = 0;                         // GUI thread
+    std::array<std::unique_ptr<DevicePlayer>, kSlots> m_owned; // GUI thread; null = free slot
+};
+
+} // namespace media
