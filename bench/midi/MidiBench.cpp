@@ -72,8 +72,8 @@ void benchSends()
     printPercentiles("recording port", sendTimes(recording, 100000, [](int) {}), "us");
 
     audio::OfflineOutput output(kRate, 256);
-    auto outputs = midi::SystemOutputs::create(&output);
-    if (outputs->builtinSynth() && outputs->builtinSynth()->waitUntilLoaded() == midi::BuiltinSynth::State::Ready) {
+    auto outputs = synth::SystemOutputs::create(&output);
+    if (outputs->builtinSynth() && outputs->builtinSynth()->waitUntilLoaded() == synth::BuiltinSynth::State::Ready) {
         auto port = outputs->open(0);
         std::vector<float> block(512);
         // Pull a block now and then, as the audio thread would, so the queue never fills.
@@ -160,8 +160,8 @@ void benchJack()
 int onsetFrames(int bufferFrames, float threshold)
 {
     audio::OfflineOutput output(kRate, bufferFrames);
-    auto outputs = midi::SystemOutputs::create(&output);
-    if (!outputs->builtinSynth() || outputs->builtinSynth()->waitUntilLoaded() != midi::BuiltinSynth::State::Ready)
+    auto outputs = synth::SystemOutputs::create(&output);
+    if (!outputs->builtinSynth() || outputs->builtinSynth()->waitUntilLoaded() != synth::BuiltinSynth::State::Ready)
         return -1;
     auto port = outputs->open(0);
     std::vector<float> silence(static_cast<std::size_t>(bufferFrames) * 2);
@@ -196,8 +196,8 @@ void benchRenderCost()
 {
     std::printf("\nRendering cost of the built-in synthesizer per 256-frame block (5.33 ms of sound):\n");
     audio::OfflineOutput output(kRate, 256);
-    auto outputs = midi::SystemOutputs::create(&output);
-    if (!outputs->builtinSynth() || outputs->builtinSynth()->waitUntilLoaded() != midi::BuiltinSynth::State::Ready)
+    auto outputs = synth::SystemOutputs::create(&output);
+    if (!outputs->builtinSynth() || outputs->builtinSynth()->waitUntilLoaded() != synth::BuiltinSynth::State::Ready)
         return;
     auto port = outputs->open(0);
     std::vector<float> block(512);

@@ -80,8 +80,8 @@ int main()
 
     audio::OfflineOutput output(kRate, kBlock);
     const auto created = Clock::now();
-    std::unique_ptr<midi::SystemOutputs> outputs = midi::SystemOutputs::create(&output);
-    if (!outputs->builtinSynth() || outputs->builtinSynth()->waitUntilLoaded() != midi::BuiltinSynth::State::Ready) {
+    std::unique_ptr<synth::SystemOutputs> outputs = synth::SystemOutputs::create(&output);
+    if (!outputs->builtinSynth() || outputs->builtinSynth()->waitUntilLoaded() != synth::BuiltinSynth::State::Ready) {
         std::printf("  skipped: no usable General MIDI SoundFont\n");
         return 0;
     }

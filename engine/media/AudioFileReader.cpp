@@ -10,7 +10,7 @@ namespace media {
 
 std::unique_ptr<AudioFileReader> AudioFileReader::open(const std::string& path)
 {
-    auto file = WatchedFile::open(path);
+    auto file = files::WatchedFile::open(path);
     if (!file)
         return nullptr;
     // libsndfile tells the format from the content, and an mp3 with junk before its first frame from

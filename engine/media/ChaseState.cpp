@@ -27,12 +27,12 @@ void ChaseState::add(const MidiSong& song, std::size_t index) noexcept
     const MidiSong::Event& e = song.events()[index];
     const auto event = static_cast<int32_t>(index);
     if (e.status == 0xF0) {
-        const audio::fluid::SysEx s = audio::fluid::classifySysEx(audio::fluid::sysexBody(song.sysexData(e)), style);
-        if (s.kind == audio::fluid::SysEx::Kind::Reset) {
+        const synth::SysEx s = synth::classifySysEx(synth::sysexBody(song.sysexData(e)), style);
+        if (s.kind == synth::SysEx::Kind::Reset) {
             clear();
             reset = event;
             style = s.style;
-        } else if (s.kind == audio::fluid::SysEx::Kind::RhythmPart) {
+        } else if (s.kind == synth::SysEx::Kind::RhythmPart) {
             // The switch selects the part's program itself; one chosen before it no longer counts.
             Channel& c = channels[static_cast<std::size_t>(s.channel)];
             c.rhythmPart = event;

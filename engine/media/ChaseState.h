@@ -33,7 +33,7 @@ struct ChaseState {
 
     // The event of the last reset (a system-exclusive one), -1 when none; the bank style it set.
     int32_t reset = -1;
-    audio::fluid::BankStyle style = audio::fluid::BankStyle::Gs;
+    synth::BankStyle style = synth::BankStyle::Gs;
     std::array<Channel, 16> channels{};
 
     ChaseState() { clear(); }

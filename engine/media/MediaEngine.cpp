@@ -23,7 +23,7 @@ using Op = DeviceMixer::Command::Op;
 void attachSynth(DevicePlayer* player, void* synth, const void* pinned)
 {
     static_cast<SequencerPlayer*>(player)->attachSynth(static_cast<fluid_synth_t*>(synth),
-                                                       static_cast<const audio::fluid::PresetFonts*>(pinned));
+                                                       static_cast<const synth::PresetFonts*>(pinned));
 }
 
 void detachSynth(DevicePlayer* player, void*, const void*)
@@ -34,7 +34,7 @@ void detachSynth(DevicePlayer* player, void*, const void*)
 } // namespace
 
 MediaEngine::MediaEngine(audio::AudioOutput* output)
-    : m_clock(output == nullptr ? std::make_unique<ClockOutput>() : nullptr),
+    : m_clock(output == nullptr ? std::make_unique<audio::ClockOutput>() : nullptr),
       m_output(output != nullptr ? output : m_clock.get()),
       m_mixer(m_output->sampleRate())
 {

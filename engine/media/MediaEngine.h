@@ -22,7 +22,7 @@ namespace media {
 
 class MediaEngine final : public MediaService {
 public:
-    // `output` may be null: the engine then plays against a ClockOutput of its own.
+    // `output` may be null: the engine then plays against a clock output of its own.
     explicit MediaEngine(audio::AudioOutput* output);
     ~MediaEngine() override;
     MediaEngine(const MediaEngine&) = delete;
@@ -79,7 +79,7 @@ private:
                                            std::shared_future<fluid_synth_t*>& synth);
     [[nodiscard]] MediaError openAudioFile(std::string_view path, std::unique_ptr<DevicePlayer>& player);
 
-    std::unique_ptr<ClockOutput> m_clock;
+    std::unique_ptr<audio::ClockOutput> m_clock;
     audio::AudioOutput* m_output;
     DeviceMixer m_mixer;
     std::unique_ptr<SynthPool> m_synths; // made at the first sequencer open

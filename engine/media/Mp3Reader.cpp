@@ -38,7 +38,7 @@ int64_t samplesOf(const mpg123_frameinfo2& frame)
 
 } // namespace
 
-Mp3Reader::Mp3Reader(WatchedFile file) : m_file(std::move(file)) {}
+Mp3Reader::Mp3Reader(files::WatchedFile file) : m_file(std::move(file)) {}
 
 Mp3Reader::~Mp3Reader()
 {
@@ -46,7 +46,7 @@ Mp3Reader::~Mp3Reader()
         mpg123_delete(m_handle); // closes the stream, not the descriptor
 }
 
-std::unique_ptr<Mp3Reader> Mp3Reader::open(WatchedFile file)
+std::unique_ptr<Mp3Reader> Mp3Reader::open(files::WatchedFile file)
 {
     std::unique_ptr<Mp3Reader> r(new Mp3Reader(std::move(file)));
     if (!r->start(true))

@@ -22,7 +22,7 @@ namespace media {
 class Mp3Reader final : public AudioFileReader {
 public:
     // Null when the file starts with no frame that plays.
-    [[nodiscard]] static std::unique_ptr<Mp3Reader> open(WatchedFile file);
+    [[nodiscard]] static std::unique_ptr<Mp3Reader> open(files::WatchedFile file);
     ~Mp3Reader() override;
 
     bool seek(int64_t frame) override;
@@ -38,7 +38,7 @@ private:
         long rate = 0;
     };
 
-    explicit Mp3Reader(WatchedFile file);
+    explicit Mp3Reader(files::WatchedFile file);
 
     [[nodiscard]] bool start(bool gapless);
     // Fills m_segments; the number of MPEG frames that play.
@@ -47,7 +47,7 @@ private:
     [[nodiscard]] bool plays(int layer, int64_t samples) const { return samples > 0 && layer == m_layer; }
     [[nodiscard]] bool decodeFrame();
 
-    WatchedFile m_file;
+    files::WatchedFile m_file;
     mpg123_handle_struct* m_handle = nullptr;
     int m_layer = 0;
     std::vector<Segment> m_segments;

@@ -25,7 +25,7 @@ SequencerPlayer::SequencerPlayer(std::unique_ptr<const MidiSong> song, int outpu
 {
 }
 
-void SequencerPlayer::attachSynth(fluid_synth_t* synth, const audio::fluid::PresetFonts* presets)
+void SequencerPlayer::attachSynth(fluid_synth_t* synth, const synth::PresetFonts* presets)
 {
     m_synth = synth;
     m_presets = presets;
@@ -47,11 +47,11 @@ void SequencerPlayer::dispatch(const MidiSong::Event& e) noexcept
     if (e.status == 0xF0) {
         // Only resets and rhythm-part switches reach the synth: the others do nothing there or, like
         // tunings, would make FluidSynth allocate on the audio thread.
-        const std::span<const uint8_t> body = audio::fluid::sysexBody(m_song->sysexData(e));
-        if (audio::fluid::classifySysEx(body, m_tracker.style()).kind == audio::fluid::SysEx::Kind::Other)
+        const std::span<const uint8_t> body = synth::sysexBody(m_song->sysexData(e));
+        if (synth::classifySysEx(body, m_tracker.style()).kind == synth::SysEx::Kind::Other)
             return;
         // A rhythm part switch also changes the part's program: left out with it when not pinned.
-        audio::fluid::PresetTracker after = m_tracker;
+        synth::PresetTracker after = m_tracker;
         if (const int channel = after.sysex(body); channel >= 0 && !pinned(after.programChange(channel, 0)))
             return;
         m_tracker = after;
@@ -65,14 +65,14 @@ void SequencerPlayer::dispatch(const MidiSong::Event& e) noexcept
     }
     if ((e.status & 0xF0) == 0xB0)
         m_tracker.controller(e.status & 0x0F, e.data1, e.data2);
-    audio::fluid::dispatch(m_synth, e.status, e.data1, e.data2);
+    synth::dispatch(m_synth, e.status, e.data1, e.data2);
 }
 
-bool SequencerPlayer::pinned(audio::fluid::PresetTracker::Request request) const noexcept
+bool SequencerPlayer::pinned(synth::PresetTracker::Request request) const noexcept
 {
     if (m_presets == nullptr)
         return true; // no SoundFont: nothing to select or read
-    const std::optional<audio::fluid::Preset> preset = m_presets->resolve(request);
+    const std::optional<synth::Preset> preset = m_presets->resolve(request);
     // No preset at all selects none and reads nothing.
     return !preset || m_presets->contains(*preset);
 }
@@ -92,7 +92,7 @@ void SequencerPlayer::chase()
     if (m_synth == nullptr)
         return;
     fluid_synth_system_reset(m_synth);
-    m_tracker = audio::fluid::PresetTracker{};
+    m_tracker = synth::PresetTracker{};
     m_gate.wake();
     m_chaseIndex.stateBefore(m_next, m_chaseState);
     const ChaseState& state = m_chaseState;

@@ -32,7 +32,7 @@ public:
     // GUI thread, held. `synth` is lent by the caller (a SynthPool) and must outlive the player, as
     // must `presets`, the presets loaded in it (null when it has no SoundFont): a program change to any
     // other preset is left out rather than have FluidSynth select what it does not hold.
-    void attachSynth(fluid_synth_t* synth, const audio::fluid::PresetFonts* presets);
+    void attachSynth(fluid_synth_t* synth, const synth::PresetFonts* presets);
 
     // Any thread. Whether the player was stopped at the end of its last block with nothing left ringing
     // in its synth (or with no synth): the synth can then go back until the next play.
@@ -43,7 +43,7 @@ private:
     [[nodiscard]] int64_t eventFrame(size_t index) const noexcept;
     void dispatch(const MidiSong::Event& e) noexcept;
     void programChange(int channel, int program) noexcept;
-    [[nodiscard]] bool pinned(audio::fluid::PresetTracker::Request request) const noexcept;
+    [[nodiscard]] bool pinned(synth::PresetTracker::Request request) const noexcept;
     // Brings the synth to the state the song has at the cursor; bounded work (see ChaseIndex).
     void chase();
     void renderSynth(float* out, int frames) noexcept;
@@ -55,10 +55,10 @@ private:
     const ChaseIndex m_chaseIndex;
     ChaseState m_chaseState; // the rendering side's, filled by each chase
     fluid_synth_t* m_synth = nullptr;
-    const audio::fluid::PresetFonts* m_presets = nullptr;
+    const synth::PresetFonts* m_presets = nullptr;
     // Whoever drives the synth (the audio thread, or the GUI thread while it holds the device).
-    audio::fluid::PresetTracker m_tracker;
-    audio::fluid::IdleGate m_gate;
+    synth::PresetTracker m_tracker;
+    synth::IdleGate m_gate;
     int m_rate;
     int64_t m_lengthFrames;
     int64_t m_cursor = 0;  // output frames since the start of the song

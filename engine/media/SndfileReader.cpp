@@ -10,9 +10,9 @@ constexpr int64_t kScratchFrames = 1024;
 
 } // namespace
 
-SndfileReader::SndfileReader(SNDFILE* sf, WatchedFile file) : m_file(sf), m_watched(std::move(file)) {}
+SndfileReader::SndfileReader(SNDFILE* sf, files::WatchedFile file) : m_file(sf), m_watched(std::move(file)) {}
 
-std::unique_ptr<SndfileReader> SndfileReader::open(SNDFILE* sf, const SF_INFO& info, WatchedFile file)
+std::unique_ptr<SndfileReader> SndfileReader::open(SNDFILE* sf, const SF_INFO& info, files::WatchedFile file)
 {
     std::unique_ptr<SndfileReader> r(new SndfileReader(sf, std::move(file)));
     if (info.channels < 1 || info.channels > 256 || info.samplerate < 1000 || info.samplerate > 384000)

@@ -15,20 +15,20 @@ namespace media {
 class SndfileReader final : public AudioFileReader {
 public:
     // Takes `sf`, opened on `file`, whatever the outcome. Null when it holds no sound it can play.
-    [[nodiscard]] static std::unique_ptr<SndfileReader> open(SNDFILE* sf, const SF_INFO& info, WatchedFile file);
+    [[nodiscard]] static std::unique_ptr<SndfileReader> open(SNDFILE* sf, const SF_INFO& info, files::WatchedFile file);
     ~SndfileReader() override;
 
     bool seek(int64_t frame) override;
     [[nodiscard]] int64_t read(float* out, int64_t count) override;
 
 private:
-    SndfileReader(SNDFILE* sf, WatchedFile file);
+    SndfileReader(SNDFILE* sf, files::WatchedFile file);
 
     [[nodiscard]] int64_t countFrames(int64_t claimed);
     [[nodiscard]] bool frameExists(int64_t frame);
 
     SNDFILE* m_file;
-    WatchedFile m_watched; // the same file as libsndfile's, kept to notice changes to it
+    files::WatchedFile m_watched; // the same file as libsndfile's, kept to notice changes to it
     int m_channels = 0;
     int64_t m_next = 0; // the frame the next read starts at
     bool m_changed = false;

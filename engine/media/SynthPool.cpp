@@ -11,8 +11,8 @@ namespace media {
 
 namespace {
 
-using audio::fluid::Preset;
-using audio::fluid::PresetTracker;
+using synth::Preset;
+using synth::PresetTracker;
 
 } // namespace
 
@@ -25,7 +25,7 @@ SynthPool::~SynthPool() = default;
 
 std::string SynthPool::findSoundFont()
 {
-    return audio::SoundFontLibrary::find();
+    return synth::SoundFontLibrary::find();
 }
 
 std::vector<PresetTracker::Request> SynthPool::requests(const MidiSong& song)
@@ -41,8 +41,8 @@ std::vector<PresetTracker::Request> SynthPool::requests(const MidiSong& song)
     for (const MidiSong::Event& e : song.events()) {
         const int channel = e.status & 0x0F;
         if (e.status == 0xF0) {
-            const std::span<const uint8_t> body = audio::fluid::sysexBody(song.sysexData(e));
-            if (audio::fluid::classifySysEx(body, tracker.style()).kind == audio::fluid::SysEx::Kind::Reset)
+            const std::span<const uint8_t> body = synth::sysexBody(song.sysexData(e));
+            if (synth::classifySysEx(body, tracker.style()).kind == synth::SysEx::Kind::Reset)
                 std::fill(std::begin(programmed), std::end(programmed), false);
             if (const int part = tracker.sysex(body); part >= 0) {
                 add(tracker.programChange(part, 0));
@@ -76,7 +76,7 @@ fluid_synth_t* SynthPool::lend(const std::vector<PresetTracker::Request>& reques
     fluid_synth_t* synth = create();
     if (synth == nullptr)
         return nullptr;
-    if (std::optional<audio::fluid::PresetFonts>& presets = m_synths[synth].presets) {
+    if (std::optional<synth::PresetFonts>& presets = m_synths[synth].presets) {
         for (const PresetTracker::Request& r : requests) {
             if (const std::optional<Preset> preset = presets->resolve(r))
                 (void)presets->pin(synth, *preset);
@@ -87,8 +87,8 @@ fluid_synth_t* SynthPool::lend(const std::vector<PresetTracker::Request>& reques
 
 fluid_synth_t* SynthPool::create()
 {
-    fluid_settings_t* settings = audio::fluid::newSettings(audio::fluid::Role::Sequencer, m_sampleRate);
-    fluid_synth_t* synth = settings != nullptr ? audio::SoundFontLibrary::newSynth(settings) : nullptr;
+    fluid_settings_t* settings = synth::newSettings(synth::Role::Sequencer, m_sampleRate);
+    fluid_synth_t* synth = settings != nullptr ? synth::SoundFontLibrary::newSynth(settings) : nullptr;
     if (synth == nullptr) {
         if (settings != nullptr)
             delete_fluid_settings(settings);
@@ -97,13 +97,13 @@ fluid_synth_t* SynthPool::create()
     Synth& s = m_synths[synth];
     s.settings = settings;
     if (m_soundFont.empty()) {
-        audio::SoundFontLibrary::reportUnusable("no General MIDI SoundFont found");
+        synth::SoundFontLibrary::reportUnusable("no General MIDI SoundFont found");
         return synth;
     }
     if (m_index == nullptr)
-        m_index = audio::SoundFontIndex::load(m_soundFont);
+        m_index = synth::SoundFontIndex::load(m_soundFont);
     if (m_index == nullptr) {
-        audio::SoundFontLibrary::reportUnusable("cannot read the SoundFont " + m_soundFont);
+        synth::SoundFontLibrary::reportUnusable("cannot read the SoundFont " + m_soundFont);
         return synth;
     }
     s.presets.emplace(m_soundFont, m_index);
@@ -113,7 +113,7 @@ fluid_synth_t* SynthPool::create()
 void SynthPool::destroy(fluid_synth_t* synth)
 {
     const auto it = m_synths.find(synth);
-    audio::SoundFontLibrary::deleteSynth(synth);
+    synth::SoundFontLibrary::deleteSynth(synth);
     if (it != m_synths.end()) {
         delete_fluid_settings(it->second.settings);
         m_synths.erase(it);
@@ -130,10 +130,10 @@ void SynthPool::release(const std::shared_future<fluid_synth_t*>& future)
     // Destroyed rather than kept for the next song: an idle synth would hold its instruments and its drum
     // kit, some 20 MB, for a saving of 30 ms at the next play.
     destroy(synth);
-    audio::fluid::returnFreedMemory();
+    synth::returnFreedMemory();
 }
 
-const audio::fluid::PresetFonts* SynthPool::presets(fluid_synth_t* synth) const
+const synth::PresetFonts* SynthPool::presets(fluid_synth_t* synth) const
 {
     const auto it = m_synths.find(synth);
     return it == m_synths.end() || !it->second.presets ? nullptr : &*it->second.presets;

@@ -20,10 +20,10 @@ class MidiSong;
 // A sequencer's synth is made when the song plays, not when it is opened, and destroyed when it comes back:
 // the default tune is opened at start-up and often never played, and an idle synth still holds its
 // voices, its effects and the drum kit that a reset selects. Its presets are loaded one by one as fonts of
-// their own (audio::fluid::PresetFonts), as the keyboard's synthesizer loads its instruments: every preset
+// their own (synth::PresetFonts), as the keyboard's synthesizer loads its instruments: every preset
 // the song can select is loaded and pinned before the synth is lent, so that the sequencer's program
 // changes on the audio thread find their zones and samples in memory, and the synth holds nothing else.
-// Every load goes through audio::SoundFontLibrary, so the samples are shared with every other synth of
+// Every load goes through synth::SoundFontLibrary, so the samples are shared with every other synth of
 // the process that holds the same preset (the keyboard's piano above all).
 class SynthPool {
 public:
@@ -43,27 +43,27 @@ public:
 
     // The presets loaded in a synth of this pool, which are all its sequencer may select; null for a
     // synth the pool does not know or one without a SoundFont.
-    [[nodiscard]] const audio::fluid::PresetFonts* presets(fluid_synth_t* synth) const;
+    [[nodiscard]] const synth::PresetFonts* presets(fluid_synth_t* synth) const;
 
     // Every preset that `song` can make a synth select and play from, as FluidSynth resolves bank and drum
     // channel: its program changes, and the defaults a reset selects on channels that play without one.
-    [[nodiscard]] static std::vector<audio::fluid::PresetTracker::Request> requests(const MidiSong& song);
+    [[nodiscard]] static std::vector<synth::PresetTracker::Request> requests(const MidiSong& song);
 
     [[nodiscard]] static std::string findSoundFont();
 
 private:
     struct Synth {
         fluid_settings_t* settings = nullptr;
-        std::optional<audio::fluid::PresetFonts> presets;
+        std::optional<synth::PresetFonts> presets;
     };
 
-    fluid_synth_t* lend(const std::vector<audio::fluid::PresetTracker::Request>& requests);
+    fluid_synth_t* lend(const std::vector<synth::PresetTracker::Request>& requests);
     fluid_synth_t* create();
     void destroy(fluid_synth_t* synth);
 
     int m_sampleRate;
     std::string m_soundFont;
-    std::shared_ptr<const audio::SoundFontIndex> m_index; // read at the first play
+    std::shared_ptr<const synth::SoundFontIndex> m_index; // read at the first play
     std::map<fluid_synth_t*, Synth> m_synths;
 };
 

@@ -11,13 +11,9 @@
 #include <filesystem>
 #include <system_error>
 
-namespace midi {
+namespace synth {
 
 namespace {
-
-using audio::fluid::kDrumBank;
-using audio::fluid::kDrumChannel;
-using audio::fluid::Preset;
 
 // How long the GUI thread waits for the audio thread to lend the synth before taking it between two
 // blocks itself: an output whose callback does not run (stopped, or pulled by a test) never lends.
@@ -35,7 +31,7 @@ Preset presetOf(fluid_preset_t* preset)
 
 std::vector<std::string> BuiltinSynth::defaultSoundFonts()
 {
-    return audio::SoundFontLibrary::defaultSoundFonts();
+    return SoundFontLibrary::defaultSoundFonts();
 }
 
 std::shared_ptr<BuiltinSynth> BuiltinSynth::create(audio::AudioOutput& output)
@@ -50,12 +46,12 @@ std::shared_ptr<BuiltinSynth> BuiltinSynth::create(audio::AudioOutput& output, O
         return nullptr;
     if (options.soundFonts.empty())
         options.soundFonts = defaultSoundFonts();
-    const std::string path = audio::SoundFontLibrary::find(options.soundFonts);
+    const std::string path = SoundFontLibrary::find(options.soundFonts);
     if (path.empty()) {
         std::string looked;
         for (const std::string& candidate : options.soundFonts)
             looked += (looked.empty() ? "" : ", ") + candidate;
-        audio::SoundFontLibrary::reportUnusable("no General MIDI SoundFont found (looked for " + looked + ")");
+        SoundFontLibrary::reportUnusable("no General MIDI SoundFont found (looked for " + looked + ")");
         return nullptr;
     }
     std::shared_ptr<BuiltinSynth> synth(new BuiltinSynth(output, path));
@@ -82,7 +78,7 @@ BuiltinSynth::~BuiltinSynth()
     if (m_loader.joinable())
         m_loader.join();
     if (fluid_synth_t* synth = m_synth.load()) {
-        audio::SoundFontLibrary::deleteSynth(synth);
+        SoundFontLibrary::deleteSynth(synth);
         delete_fluid_settings(m_settings);
     }
 }
@@ -90,10 +86,10 @@ BuiltinSynth::~BuiltinSynth()
 void BuiltinSynth::load()
 {
     // The file's presets, read without their zones or samples; each is loaded on its own when chosen.
-    std::shared_ptr<const audio::SoundFontIndex> index = audio::SoundFontIndex::load(m_soundFont);
-    fluid_settings_t* settings = index ? audio::fluid::newSettings(audio::fluid::Role::Keyboard, m_rate) : nullptr;
-    fluid_synth_t* synth = settings != nullptr ? audio::SoundFontLibrary::newSynth(settings) : nullptr;
-    std::optional<audio::fluid::PresetFonts> fonts;
+    std::shared_ptr<const SoundFontIndex> index = SoundFontIndex::load(m_soundFont);
+    fluid_settings_t* settings = index ? newSettings(Role::Keyboard, m_rate) : nullptr;
+    fluid_synth_t* synth = settings != nullptr ? SoundFontLibrary::newSynth(settings) : nullptr;
+    std::optional<PresetFonts> fonts;
     if (synth != nullptr)
         fonts.emplace(m_soundFont, std::move(index));
     // Every melodic channel starts on the first program, as after a reset; pinned (read) through the
@@ -103,15 +99,15 @@ void BuiltinSynth::load()
     // program FluidSynth cannot load is one it cannot read.
     const std::optional<Preset> first = fonts ? fonts->resolve(0, 0, false) : std::nullopt;
     if (synth == nullptr || (first && !fonts->pin(synth, *first))) {
-        audio::SoundFontLibrary::deleteSynth(synth);
+        SoundFontLibrary::deleteSynth(synth);
         if (settings != nullptr)
             delete_fluid_settings(settings);
-        audio::SoundFontLibrary::reportUnusable("cannot read the SoundFont " + m_soundFont);
+        SoundFontLibrary::reportUnusable("cannot read the SoundFont " + m_soundFont);
         setState(State::Failed);
         return;
     }
     {
-        auto library = audio::SoundFontLibrary::lock();
+        auto library = SoundFontLibrary::lock();
         for (int channel = 0; channel < 16; ++channel) {
             if (channel != kDrumChannel)
                 (void)fluid_synth_program_change(synth, channel, 0);
@@ -187,9 +183,9 @@ void BuiltinSynth::detach()
 
 bool BuiltinSynth::post(std::uint32_t shortMessage)
 {
-    if (shortMessageLength(shortMessage) == 0 || m_state.load() == State::Failed)
+    if (midi::shortMessageLength(shortMessage) == 0 || m_state.load() == State::Failed)
         return false;
-    const auto bytes = shortMessageBytes(shortMessage);
+    const auto bytes = midi::shortMessageBytes(shortMessage);
     const std::uint8_t status = bytes[0];
     const int channel = status & 0x0F;
     const bool programChange = (status & 0xF0) == 0xC0;
@@ -276,7 +272,7 @@ void BuiltinSynth::selectProgram(fluid_synth_t* synth, int channel, int program)
     fluid_preset_t* old = fluid_synth_get_channel_preset(synth, channel);
     const long long lastVoice = lastVoiceId(synth, channel);
     {
-        auto library = audio::SoundFontLibrary::lock();
+        auto library = SoundFontLibrary::lock();
         (void)fluid_synth_program_change(synth, channel, program);
     }
     if (channel == kDrumChannel)
@@ -315,7 +311,7 @@ void BuiltinSynth::systemReset(fluid_synth_t* synth)
         lastVoice[static_cast<std::size_t>(channel)] = lastVoiceId(synth, channel);
     }
     {
-        auto library = audio::SoundFontLibrary::lock();
+        auto library = SoundFontLibrary::lock();
         (void)fluid_synth_system_reset(synth);
     }
     for (int channel = 0; channel < 16; ++channel)
@@ -361,7 +357,7 @@ void BuiltinSynth::unpinUnused(fluid_synth_t* synth)
     const auto listed = std::find(m_voices.begin(), m_voices.end(), nullptr) - m_voices.begin();
     if (fluid_synth_get_active_voice_count(synth) > listed)
         return;
-    audio::fluid::PresetSet keep;
+    PresetSet keep;
     keep.set(Preset{0, 0}, true);
     if (m_drumsSetUp)
         keep.set(Preset{kDrumBank, 0}, true);
@@ -379,7 +375,7 @@ void BuiltinSynth::unpinUnused(fluid_synth_t* synth)
     for (Preset p : unused)
         m_fonts->unpin(synth, p);
     if (!unused.empty())
-        audio::fluid::returnFreedMemory();
+        returnFreedMemory();
 }
 
 std::size_t BuiltinSynth::pinnedPresetCount() const
@@ -462,10 +458,10 @@ void BuiltinSynth::renderInto(fluid_synth_t* synth, float* out, int frames) noex
 
 void BuiltinSynth::play(fluid_synth_t* synth, std::uint32_t shortMessage) noexcept
 {
-    const auto bytes = shortMessageBytes(shortMessage);
+    const auto bytes = midi::shortMessageBytes(shortMessage);
     // Program changes and resets never come this way (see post()): they may read samples.
     if ((bytes[0] & 0xF0) != 0xC0 && bytes[0] < 0xF0)
-        audio::fluid::dispatch(synth, bytes[0], bytes[1], bytes[2]);
+        dispatch(synth, bytes[0], bytes[1], bytes[2]);
 }
 
-} // namespace midi
+} // namespace synth

@@ -28,7 +28,7 @@
 #include <thread>
 #include <vector>
 
-namespace midi {
+namespace synth {
 
 class BuiltinSynth final : public audio::AudioSource {
 public:
@@ -85,7 +85,7 @@ private:
     // the voices on `channel` numbered above `firstVoiceAfter` and up to `lastVoice` (FluidSynth numbers
     // notes in the order they start).
     struct Retired {
-        audio::fluid::Preset preset;
+        Preset preset;
         int channel = 0;
         long long firstVoiceAfter = -1;
         long long lastVoice = -1;
@@ -143,7 +143,7 @@ private:
     // GUI thread (and the loader before it publishes the synth), under m_loadMutex until then.
     std::mutex m_loadMutex;
     std::array<int, 16> m_requestedProgram; // program changes that came while loading
-    std::optional<audio::fluid::PresetFonts> m_fonts; // once loaded
+    std::optional<PresetFonts> m_fonts; // once loaded
     std::vector<Retired> m_retired;
     bool m_drumsSetUp = false;
     std::array<long long, 16> m_selectedAfter; // the highest voice number seen when each channel's preset was chosen
@@ -151,7 +151,7 @@ private:
     std::vector<fluid_voice_t*> m_voices; // scratch for FluidSynth's voice list
 
     // Audio thread, or the GUI thread while lent.
-    audio::fluid::IdleGate m_gate;
+    IdleGate m_gate;
     bool m_wake = false;
     std::array<float, 2 * kScratchFrames> m_scratch{};
     std::array<float, 2 * kStashFrames> m_stash{};
@@ -159,4 +159,4 @@ private:
     int m_stashEnd = 0;
 };
 
-} // namespace midi
+} // namespace synth

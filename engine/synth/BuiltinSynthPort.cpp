@@ -1,6 +1,6 @@
 #include "engine/synth/BuiltinSynthPort.h"
 
-namespace midi {
+namespace synth {
 
 std::unique_ptr<BuiltinSynthPort> BuiltinSynthPort::open(std::shared_ptr<BuiltinSynth> synth)
 {
@@ -24,4 +24,4 @@ bool BuiltinSynthPort::send(std::uint32_t shortMessage)
     return m_synth->post(shortMessage);
 }
 
-} // namespace midi
+} // namespace synth

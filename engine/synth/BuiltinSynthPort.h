@@ -6,9 +6,9 @@
 
 #include <memory>
 
-namespace midi {
+namespace synth {
 
-class BuiltinSynthPort final : public MidiPort {
+class BuiltinSynthPort final : public midi::MidiPort {
 public:
     // Null when the synthesizer cannot be mixed (its output has no room for another source).
     [[nodiscard]] static std::unique_ptr<BuiltinSynthPort> open(std::shared_ptr<BuiltinSynth> synth);
@@ -25,4 +25,4 @@ private:
     std::shared_ptr<BuiltinSynth> m_synth;
 };
 
-} // namespace midi
+} // namespace synth

@@ -5,7 +5,7 @@
 #include <malloc.h>
 #include <mutex>
 
-namespace audio::fluid {
+namespace synth {
 
 fluid_settings_t* newSettings(Role role, int sampleRate)
 {
@@ -170,4 +170,4 @@ void IdleGate::rendered(float peak, int frames, int sampleRate) noexcept
         m_idle = true;
 }
 
-} // namespace audio::fluid
+} // namespace synth

@@ -20,7 +20,7 @@ typedef struct _fluid_hashtable_t fluid_settings_t;
 typedef struct _fluid_voice_t fluid_voice_t;
 typedef struct _fluid_preset_t fluid_preset_t;
 
-namespace audio::fluid {
+namespace synth {
 
 enum class Role { Keyboard, Sequencer };
 
@@ -151,4 +151,4 @@ private:
     int m_quietFrames = 0;
 };
 
-} // namespace audio::fluid
+} // namespace synth

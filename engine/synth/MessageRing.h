@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
-namespace midi {
+namespace synth {
 
 class MessageRing {
 public:
@@ -44,4 +44,4 @@ private:
     alignas(64) std::atomic<std::uint32_t> m_tail{0};
 };
 
-} // namespace midi
+} // namespace synth

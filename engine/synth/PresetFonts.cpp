@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace audio::fluid {
+namespace synth {
 
 bool PresetFonts::pin(fluid_synth_t* synth, Preset preset)
 {
@@ -30,4 +30,4 @@ void PresetFonts::unpin(fluid_synth_t* synth, Preset preset)
     m_fonts.erase(font);
 }
 
-} // namespace audio::fluid
+} // namespace synth

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace audio::fluid {
+namespace synth {
 
 class PresetFonts {
 public:
@@ -65,4 +65,4 @@ private:
     std::vector<Font> m_fonts;
 };
 
-} // namespace audio::fluid
+} // namespace synth

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-namespace audio {
+namespace synth {
 
 namespace {
 
@@ -332,4 +332,4 @@ std::vector<std::uint8_t> SoundFontIndex::onePreset(int bank, int program) const
     return out;
 }
 
-} // namespace audio
+} // namespace synth

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-namespace audio {
+namespace synth {
 
 class SoundFontIndex {
 public:
@@ -57,4 +57,4 @@ private:
     std::vector<std::uint8_t> m_lists[kLists];
 };
 
-} // namespace audio
+} // namespace synth

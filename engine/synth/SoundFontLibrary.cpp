@@ -14,7 +14,7 @@
 #include <optional>
 #include <system_error>
 
-namespace audio {
+namespace synth {
 
 namespace {
 
@@ -255,4 +255,4 @@ std::uint64_t SoundFontLibrary::bytesReadOnThisThread()
     return threadBytesRead;
 }
 
-} // namespace audio
+} // namespace synth

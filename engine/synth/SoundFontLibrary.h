@@ -30,7 +30,7 @@
 typedef struct _fluid_synth_t fluid_synth_t;
 typedef struct _fluid_hashtable_t fluid_settings_t;
 
-namespace audio {
+namespace synth {
 
 class SoundFontIndex;
 
@@ -81,4 +81,4 @@ public:
     [[nodiscard]] static std::uint64_t bytesReadOnThisThread();
 };
 
-} // namespace audio
+} // namespace synth

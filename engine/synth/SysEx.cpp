@@ -1,6 +1,6 @@
 #include "engine/synth/SysEx.h"
 
-namespace audio::fluid {
+namespace synth {
 
 namespace {
 
@@ -63,4 +63,4 @@ std::span<const std::uint8_t> sysexBody(std::span<const std::uint8_t> data) noex
     return data;
 }
 
-} // namespace audio::fluid
+} // namespace synth

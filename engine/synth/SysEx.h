@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-namespace audio::fluid {
+namespace synth {
 
 // The device ID the synths answer to besides "all devices" (0x7F): 16 (0x10), the ID that General MIDI
 // sound modules answer by default and that songs address their GS and XG messages to. Set as the
@@ -40,4 +40,4 @@ struct SysEx {
 // A message as a file holds it after F0 (it may end in F7), without the F7.
 [[nodiscard]] std::span<const std::uint8_t> sysexBody(std::span<const std::uint8_t> data) noexcept;
 
-} // namespace audio::fluid
+} // namespace synth

@@ -3,7 +3,7 @@
 #include "engine/synth/BuiltinSynthPort.h"
 #include "platform/text/Utf8.h"
 
-namespace midi {
+namespace synth {
 
 namespace {
 constexpr std::size_t kMaxNameBytes = 31;
@@ -15,8 +15,8 @@ std::unique_ptr<SystemOutputs> SystemOutputs::create(audio::AudioOutput* audioOu
     if (audioOut)
         outputs->m_synth = BuiltinSynth::create(*audioOut, std::move(synthOptions));
     outputs->m_devices.push_back({kBuiltinName, kBuiltinName, true});
-    for (RtMidiPort::Api api : {RtMidiPort::Api::Alsa, RtMidiPort::Api::Jack}) {
-        for (std::string& systemName : RtMidiPort::listPorts(api))
+    for (midi::RtMidiPort::Api api : {midi::RtMidiPort::Api::Alsa, midi::RtMidiPort::Api::Jack}) {
+        for (std::string& systemName : midi::RtMidiPort::listPorts(api))
             outputs->m_devices.push_back({text::truncateUtf8(systemName, kMaxNameBytes), std::move(systemName), false, api});
     }
     return outputs;
@@ -34,7 +34,7 @@ std::string SystemOutputs::name(int index) const
     return m_devices[static_cast<std::size_t>(index)].name;
 }
 
-std::unique_ptr<MidiPort> SystemOutputs::open(int index)
+std::unique_ptr<midi::MidiPort> SystemOutputs::open(int index)
 {
     if (index < 0 || index >= count())
         return nullptr;
@@ -44,12 +44,12 @@ std::unique_ptr<MidiPort> SystemOutputs::open(int index)
             return nullptr;
         return BuiltinSynthPort::open(m_synth);
     }
-    return RtMidiPort::open(device.api, device.systemName);
+    return midi::RtMidiPort::open(device.api, device.systemName);
 }
 
-std::unique_ptr<MidiOutputs> createSystemOutputs(audio::AudioOutput* audioOut)
+} // namespace synth
+
+std::unique_ptr<midi::MidiOutputs> midi::createSystemOutputs(audio::AudioOutput* audioOut)
 {
-    return SystemOutputs::create(audioOut);
+    return synth::SystemOutputs::create(audioOut);
 }
-
-} // namespace midi

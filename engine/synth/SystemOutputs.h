@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-namespace midi {
+namespace synth {
 
-class SystemOutputs final : public MidiOutputs {
+class SystemOutputs final : public midi::MidiOutputs {
 public:
     static constexpr const char* kBuiltinName = "Built-in Synthesizer";
 
@@ -21,7 +21,7 @@ public:
 
     int count() const override;
     std::string name(int index) const override;
-    std::unique_ptr<MidiPort> open(int index) override;
+    std::unique_ptr<midi::MidiPort> open(int index) override;
 
     // The synthesizer behind device 0; null when there is no audio output or no SoundFont.
     std::shared_ptr<BuiltinSynth> builtinSynth() const { return m_synth; }
@@ -31,7 +31,7 @@ private:
         std::string name;       // as shown: at most 31 bytes
         std::string systemName; // as the system spells it, to find the port again
         bool builtin = false;
-        RtMidiPort::Api api = RtMidiPort::Api::Alsa;
+        midi::RtMidiPort::Api api = midi::RtMidiPort::Api::Alsa;
     };
 
     SystemOutputs() = default;
@@ -40,4 +40,4 @@ private:
     std::shared_ptr<BuiltinSynth> m_synth;
 };
 
-} // namespace midi
+} // namespace synth

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int program = data[0] & 0x7F;
     const int bank = data[1] == 0xFF ? 128 : data[1] & 0x7F;
     const std::span<const std::uint8_t> file(data + 2, size - 2);
-    const auto index = audio::SoundFontIndex::parse(file);
+    const auto index = synth::SoundFontIndex::parse(file);
     if (!index)
         return 0;
     const std::vector<std::uint8_t> hydra = index->onePreset(bank, program);
@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::size_t riffSize = cut.size() - 8;
     for (int i = 0; i < 4; ++i)
         cut[static_cast<std::size_t>(4 + i)] = static_cast<std::uint8_t>(riffSize >> (8 * i));
-    const auto again = audio::SoundFontIndex::parse(cut);
+    const auto again = synth::SoundFontIndex::parse(cut);
     if (!again || again->presetCount() != 1 || !again->contains(bank, program) || again->onePreset(bank, program) != hydra)
         __builtin_trap();
     return 0;

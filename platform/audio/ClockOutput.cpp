@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
-namespace media {
+namespace audio {
 
 ClockOutput::ClockOutput(int sampleRate, int bufferFrames) : m_sampleRate(sampleRate), m_bufferFrames(bufferFrames) {}
 
@@ -71,4 +71,4 @@ void ClockOutput::run()
     }
 }
 
-} // namespace media
+} // namespace audio

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-namespace media {
+namespace audio {
 
 class ClockOutput final : public audio::AudioOutput {
 public:
@@ -37,4 +37,4 @@ private:
     std::thread m_thread;
 };
 
-} // namespace media
+} // namespace audio

@@ -6,7 +6,7 @@
 
 #include <utility>
 
-namespace media {
+namespace files {
 
 bool WatchedFile::identify(int fd, Identity& id)
 {
@@ -63,4 +63,4 @@ bool WatchedFile::unchanged() const
     return identify(m_fd, now) && now == m_identity;
 }
 
-} // namespace media
+} // namespace files

@@ -7,7 +7,7 @@
 #include <string>
 #include <sys/types.h>
 
-namespace media {
+namespace files {
 
 class WatchedFile {
 public:
@@ -44,4 +44,4 @@ private:
     Identity m_identity;
 };
 
-} // namespace media
+} // namespace files

@@ -75,11 +75,11 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    std::unique_ptr<midi::SystemOutputs> devices;
+    std::unique_ptr<synth::SystemOutputs> devices;
     std::unique_ptr<midi::MidiPort> port;
     if (program >= 0) {
-        devices = midi::SystemOutputs::create(keyboardOut);
-        if (!devices->builtinSynth() || devices->builtinSynth()->waitUntilLoaded() != midi::BuiltinSynth::State::Ready) {
+        devices = synth::SystemOutputs::create(keyboardOut);
+        if (!devices->builtinSynth() || devices->builtinSynth()->waitUntilLoaded() != synth::BuiltinSynth::State::Ready) {
             std::fprintf(stderr, "no SoundFont\n");
             return 1;
         }

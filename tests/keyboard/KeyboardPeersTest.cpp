@@ -89,11 +89,11 @@ protected:
 
 TEST_F(SynthKeyboard, KeysSoundTheirNotesOnTheBuiltInSynthesizer)
 {
-    auto outputs = midi::SystemOutputs::create(&output);
-    const std::shared_ptr<midi::BuiltinSynth> synth = outputs->builtinSynth();
+    auto outputs = synth::SystemOutputs::create(&output);
+    const std::shared_ptr<synth::BuiltinSynth> synth = outputs->builtinSynth();
     if (!synth)
         PIANO_SKIP_WITHOUT("a General MIDI SoundFont");
-    ASSERT_EQ(synth->waitUntilLoaded(), midi::BuiltinSynth::State::Ready);
+    ASSERT_EQ(synth->waitUntilLoaded(), synth::BuiltinSynth::State::Ready);
     keyboard::MIDI演奏.attach(std::move(outputs));
     start();
 

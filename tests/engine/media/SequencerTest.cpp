@@ -232,15 +232,15 @@ TEST_F(SequencerTest, GivesItsSynthBackOnceRungOutAndPlaysAlikeAgain)
     const std::vector<float> first = playToEnd();
     ASSERT_GT(rms(first), 1e-3);
 
-    const std::uint64_t beforeSecond = audio::SoundFontLibrary::bytesRead();
+    const std::uint64_t beforeSecond = synth::SoundFontLibrary::bytesRead();
     const std::vector<float> second = playToEnd();
-    EXPECT_GT(audio::SoundFontLibrary::bytesRead(), beforeSecond) << "the violin's samples were kept";
+    EXPECT_GT(synth::SoundFontLibrary::bytesRead(), beforeSecond) << "the violin's samples were kept";
     EXPECT_EQ(first, second);
 
     // Paused long enough to ring out, or stopped and played again at once: nothing is read again.
     ASSERT_EQ(send("play " + kAlias + " from 0"), 0u);
     pullMs(200);
-    const std::uint64_t playing = audio::SoundFontLibrary::bytesRead();
+    const std::uint64_t playing = synth::SoundFontLibrary::bytesRead();
     ASSERT_EQ(send("pause " + kAlias), 0u);
     pullMs(8000);
     EXPECT_EQ(mode(), "paused");
@@ -250,7 +250,7 @@ TEST_F(SequencerTest, GivesItsSynthBackOnceRungOutAndPlaysAlikeAgain)
     ASSERT_EQ(send("stop " + kAlias), 0u);
     ASSERT_EQ(send("play " + kAlias + " from 0"), 0u);
     EXPECT_GT(rms(pullMs(300)), 1e-3);
-    EXPECT_EQ(audio::SoundFontLibrary::bytesRead(), playing);
+    EXPECT_EQ(synth::SoundFontLibrary::bytesRead(), playing);
 }
 
 // An offline output that counts the wake-ups a posted command sends it, from any thread.
@@ -291,9 +291,9 @@ TEST(SequencerKeeper, TakesBackTheSynthOfAnEndedSongUnasked)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_GT(output.wakes(), wakes) << "the keeper posted nothing";
     output.pull(10);
-    const std::uint64_t before = audio::SoundFontLibrary::bytesRead();
+    const std::uint64_t before = synth::SoundFontLibrary::bytesRead();
     ASSERT_EQ(engine->sendString("play " + kAlias + " from 0", reply), 0u);
-    EXPECT_GT(audio::SoundFontLibrary::bytesRead(), before);
+    EXPECT_GT(synth::SoundFontLibrary::bytesRead(), before);
 }
 
 TEST_F(SequencerTest, VolumeZeroSilencesTheSynth)
@@ -316,7 +316,7 @@ namespace {
 // defaults a reset selects, only for channels that play on them (no drum kit for a song without drums).
 TEST(SequencerPresets, ASongsPresetsAreKnownBeforeItPlays)
 {
-    using Request = audio::fluid::PresetTracker::Request;
+    using Request = synth::PresetTracker::Request;
     const Bytes gsRhythmPart1 = {0x00, 0xF0, 0x0A, 0x41, 0x10, 0x42, 0x12, 0x40, 0x12, 0x15, 0x01, 0x18, 0xF7};
     const Bytes gmOn = {0x00, 0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
     const Bytes events = concat({{0x00, 0xC0, 40},                    // violin
@@ -375,7 +375,7 @@ TEST(SequencerPresets, APresetThatCannotBeLoadedIsSaid)
     ASSERT_NE(synth.get(), nullptr);
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find("cannot load bank 0 program 5 of the SoundFont " + path), std::string::npos) << said;
-    const audio::fluid::PresetFonts* presets = pool.presets(synth.get());
+    const synth::PresetFonts* presets = pool.presets(synth.get());
     ASSERT_NE(presets, nullptr);
     EXPECT_FALSE(presets->contains({0, 5}));
     EXPECT_TRUE(presets->contains({0, 0}));
@@ -398,13 +398,13 @@ TEST_F(SequencerTest, ReadsNothingWhilePlayingAndRestsAfterwards)
                 vlq(400), {0xC0, 40, 0x00, 0x90, 67, 100}, vlq(400), {0x80, 67, 0}, kEndOfTrack})}));
     ASSERT_EQ(open(path), 0u);
     ASSERT_EQ(send("play " + kAlias + " from 0"), 0u);
-    const std::uint64_t before = audio::SoundFontLibrary::bytesRead();
+    const std::uint64_t before = synth::SoundFontLibrary::bytesRead();
     for (int i = 0; i < 12; ++i)
         EXPECT_GT(rms(pullMs(100)), 1e-4) << i * 100 << " ms";
     pullMs(100);
     EXPECT_EQ(mode(), "stopped");
     pullMs(8000);
-    EXPECT_EQ(audio::SoundFontLibrary::bytesRead(), before);
+    EXPECT_EQ(synth::SoundFontLibrary::bytesRead(), before);
     const std::vector<float> resting = pullMs(500);
     EXPECT_TRUE(std::all_of(resting.begin(), resting.end(), [](float s) { return s == 0.0f; }));
 }

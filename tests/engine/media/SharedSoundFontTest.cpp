@@ -42,7 +42,7 @@ void expectPitch(audio::OfflineOutput& output, double hertz)
 // closed first while the other plays on.
 TEST(SharedSoundFontSynths, KeyboardAndSequencerPlayFromOneLoad)
 {
-    const std::string font = audio::SoundFontLibrary::find();
+    const std::string font = synth::SoundFontLibrary::find();
     if (font.empty())
         PIANO_SKIP_WITHOUT("a General MIDI SoundFont");
     const double fileBytes = static_cast<double>(std::filesystem::file_size(font));
@@ -59,19 +59,19 @@ TEST(SharedSoundFontSynths, KeyboardAndSequencerPlayFromOneLoad)
 
     for (const bool keyboardGoesFirst : {true, false}) {
         SCOPED_TRACE(keyboardGoesFirst ? "keyboard closed first" : "sequencer closed first");
-        const std::uint64_t before = audio::SoundFontLibrary::bytesRead();
+        const std::uint64_t before = synth::SoundFontLibrary::bytesRead();
         audio::OfflineOutput output(kRate, 512);
-        std::unique_ptr<midi::SystemOutputs> keyboard = midi::SystemOutputs::create(&output);
+        std::unique_ptr<synth::SystemOutputs> keyboard = synth::SystemOutputs::create(&output);
         std::unique_ptr<media::MediaService> media = media::createMediaEngine(&output);
         ASSERT_NE(keyboard->builtinSynth(), nullptr);
         std::string reply;
         ASSERT_EQ(media->open("Sequencer", song, kAlias), 0u);
         // Play waits for the sequencer's synth; the keyboard's loads alongside it.
         ASSERT_EQ(media->sendString("play " + kAlias + " from 0", reply), 0u);
-        ASSERT_EQ(keyboard->builtinSynth()->waitUntilLoaded(), midi::BuiltinSynth::State::Ready);
+        ASSERT_EQ(keyboard->builtinSynth()->waitUntilLoaded(), synth::BuiltinSynth::State::Ready);
         // Samples are read per instrument: the file's headers for each synth and the samples of the
         // presets they hold (the piano once for both, the sequencer's drum kit), far from the whole file.
-        const double read = static_cast<double>(audio::SoundFontLibrary::bytesRead() - before);
+        const double read = static_cast<double>(synth::SoundFontLibrary::bytesRead() - before);
         EXPECT_GT(read, 0.0);
         EXPECT_LT(read, 0.25 * fileBytes);
 

@@ -27,26 +27,26 @@ constexpr int kBlock = 256;
 
 struct Keyboard {
     audio::OfflineOutput output{kRate, kBlock};
-    std::unique_ptr<midi::SystemOutputs> outputs = midi::SystemOutputs::create(&output);
+    std::unique_ptr<synth::SystemOutputs> outputs = synth::SystemOutputs::create(&output);
     std::unique_ptr<midi::MidiPort> port;
 
     bool ready()
     {
-        if (!outputs->builtinSynth() || outputs->builtinSynth()->waitUntilLoaded() != midi::BuiltinSynth::State::Ready)
+        if (!outputs->builtinSynth() || outputs->builtinSynth()->waitUntilLoaded() != synth::BuiltinSynth::State::Ready)
             return false;
         port = outputs->open(0);
         return port != nullptr;
     }
-    midi::BuiltinSynth& synth() { return *outputs->builtinSynth(); }
+    synth::BuiltinSynth& synth() { return *outputs->builtinSynth(); }
     // Pulls `blocks` blocks as the audio thread would, and says whether any SoundFont byte was read meanwhile.
     std::vector<float> pull(int blocks, bool* readFile = nullptr)
     {
-        const std::uint64_t before = audio::SoundFontLibrary::bytesRead();
+        const std::uint64_t before = synth::SoundFontLibrary::bytesRead();
         std::vector<float> stereo(static_cast<std::size_t>(blocks) * kBlock * 2);
         for (int b = 0; b < blocks; ++b)
             output.pull(stereo.data() + static_cast<std::size_t>(b) * kBlock * 2, kBlock);
         if (readFile != nullptr)
-            *readFile = audio::SoundFontLibrary::bytesRead() != before;
+            *readFile = synth::SoundFontLibrary::bytesRead() != before;
         return stereo;
     }
 };
@@ -59,9 +59,9 @@ TEST(BuiltinSynthSamples, InstrumentsAreReadWhenChosenAndNeverWhileRendering)
     EXPECT_EQ(k.synth().pinnedPresetCount(), 1u); // the piano every channel starts on
     EXPECT_TRUE(k.synth().pinned(0, 0));
 
-    const std::uint64_t beforeOrgan = audio::SoundFontLibrary::bytesRead();
+    const std::uint64_t beforeOrgan = synth::SoundFontLibrary::bytesRead();
     ASSERT_TRUE(k.port->send(0x0013C0)); // church organ: sounds as long as its key is held
-    EXPECT_GT(audio::SoundFontLibrary::bytesRead(), beforeOrgan) << "the organ's samples were not read at the change";
+    EXPECT_GT(synth::SoundFontLibrary::bytesRead(), beforeOrgan) << "the organ's samples were not read at the change";
     EXPECT_TRUE(k.synth().pinned(0, 19));
     ASSERT_TRUE(k.port->send(0x7F3C90));
     bool read = false;
@@ -109,7 +109,7 @@ TEST(BuiltinSynthSamples, InstrumentChangesWhileAnAudioThreadRendersReadNothingO
             blocks.fetch_add(1);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        readOnAudioThread.store(audio::SoundFontLibrary::bytesReadOnThisThread());
+        readOnAudioThread.store(synth::SoundFontLibrary::bytesReadOnThisThread());
     });
     ASSERT_TRUE(k.port->send(0x7F3090)); // a note that sounds on through the changes
     for (std::uint32_t program : {19u, 40u, 56u, 73u, 0u, 19u, 88u, 24u}) {
@@ -123,7 +123,7 @@ TEST(BuiltinSynthSamples, InstrumentChangesWhileAnAudioThreadRendersReadNothingO
     stop.store(true);
     audioThread.join();
     EXPECT_EQ(readOnAudioThread.load(), 0u);
-    EXPECT_GT(audio::SoundFontLibrary::bytesRead(), 0u);
+    EXPECT_GT(synth::SoundFontLibrary::bytesRead(), 0u);
 }
 
 // The synthesizer's sound against a plain FluidSynth synth set up the same way and fed the same messages
@@ -134,9 +134,9 @@ TEST(BuiltinSynthSamples, ARestingSynthRendersNothingButTheReverbTailRingsOut)
     Keyboard k;
     if (!k.ready())
         PIANO_SKIP_WITHOUT("a General MIDI SoundFont");
-    fluid_settings_t* settings = audio::fluid::newSettings(audio::fluid::Role::Keyboard, kRate);
+    fluid_settings_t* settings = synth::newSettings(synth::Role::Keyboard, kRate);
     fluid_synth_t* reference = new_fluid_synth(settings);
-    ASSERT_GE(audio::SoundFontLibrary::load(reference, k.synth().soundFont()), 0);
+    ASSERT_GE(synth::SoundFontLibrary::load(reference, k.synth().soundFont()), 0);
 
     // The note is cut while loud (all sound off), so that the reverb's tail is loud too.
     const std::uint32_t reverbFull = 0x7F5BB0, noteOn = 0x7F3C90, allSoundOff = 0x0078B0;
@@ -154,7 +154,7 @@ TEST(BuiltinSynthSamples, ARestingSynthRendersNothingButTheReverbTailRingsOut)
     };
     const auto send = [&](std::uint32_t m) {
         ASSERT_TRUE(k.port->send(m));
-        audio::fluid::dispatch(reference, m & 0xFF, (m >> 8) & 0xFF, (m >> 16) & 0xFF);
+        synth::dispatch(reference, m & 0xFF, (m >> 8) & 0xFF, (m >> 16) & 0xFF);
     };
     send(reverbFull);
     send(noteOn);
@@ -176,7 +176,7 @@ TEST(BuiltinSynthSamples, ARestingSynthRendersNothingButTheReverbTailRingsOut)
     for (std::size_t i = ours.size() - 2 * kRate / 2; i < ours.size(); ++i)
         ASSERT_EQ(ours[i], 0.0f) << i;
 
-    audio::SoundFontLibrary::deleteSynth(reference);
+    synth::SoundFontLibrary::deleteSynth(reference);
     delete_fluid_settings(settings);
 }
 
@@ -196,9 +196,9 @@ TEST(BuiltinSynthSamplesDeathTest, AMissingOrUnreadableSoundFontIsExplainedInOne
     for (const auto& c : cases) {
         const auto run = [&] {
             audio::OfflineOutput output;
-            midi::BuiltinSynth::Options options;
+            synth::BuiltinSynth::Options options;
             options.soundFonts = c.fonts;
-            auto outputs = midi::SystemOutputs::create(&output, options);
+            auto outputs = synth::SystemOutputs::create(&output, options);
             if (outputs->builtinSynth())
                 (void)outputs->builtinSynth()->waitUntilLoaded();
             const bool listedNotOpened = outputs->name(0) == "Built-in Synthesizer" && outputs->open(0) == nullptr;

@@ -27,9 +27,9 @@ std::vector<float> render(audio::OfflineOutput& output, double seconds)
 // A device list over an offline output whose synthesizer has finished loading.
 struct LoadedSynth {
     audio::OfflineOutput output{kRate, 256};
-    std::unique_ptr<midi::SystemOutputs> outputs = midi::SystemOutputs::create(&output);
+    std::unique_ptr<synth::SystemOutputs> outputs = synth::SystemOutputs::create(&output);
 
-    bool ready() { return outputs->builtinSynth() && outputs->builtinSynth()->waitUntilLoaded() == midi::BuiltinSynth::State::Ready; }
+    bool ready() { return outputs->builtinSynth() && outputs->builtinSynth()->waitUntilLoaded() == synth::BuiltinSynth::State::Ready; }
 };
 
 // Plays `message` and returns the left channel from 0.1 s to 0.6 s after it, past the attack.
@@ -67,13 +67,13 @@ TEST(BuiltinSynth, ProgramChangeSentWhileLoadingGivesAnotherInstrument)
     ASSERT_TRUE(piano.ready());
     // Held in its load, which waits for the library's lock: the program is kept and applied when the
     // SoundFont is in.
-    auto library = audio::SoundFontLibrary::lock();
+    auto library = synth::SoundFontLibrary::lock();
     LoadedSynth guitar;
     std::unique_ptr<midi::MidiPort> guitarPort = guitar.outputs->open(0);
     ASSERT_NE(guitarPort, nullptr);
     ASSERT_TRUE(guitarPort->send(0x0019C0));
     render(guitar.output, 0.01);
-    EXPECT_EQ(guitar.outputs->builtinSynth()->state(), midi::BuiltinSynth::State::Loading);
+    EXPECT_EQ(guitar.outputs->builtinSynth()->state(), synth::BuiltinSynth::State::Loading);
     library.unlock();
     ASSERT_TRUE(guitar.ready());
 
@@ -90,13 +90,13 @@ TEST(BuiltinSynth, ProgramChangeSentWhileLoadingGivesAnotherInstrument)
 
 TEST(BuiltinSynth, NoteSentWhileLoadingIsDroppedNotPlayedLate)
 {
-    auto library = audio::SoundFontLibrary::lock(); // holds the load
+    auto library = synth::SoundFontLibrary::lock(); // holds the load
     LoadedSynth synth;
     std::unique_ptr<midi::MidiPort> port = synth.outputs->open(0);
     ASSERT_NE(port, nullptr);
     ASSERT_TRUE(port->send(0x7F3190));
     render(synth.output, 0.01);
-    EXPECT_EQ(synth.outputs->builtinSynth()->state(), midi::BuiltinSynth::State::Loading);
+    EXPECT_EQ(synth.outputs->builtinSynth()->state(), synth::BuiltinSynth::State::Loading);
     library.unlock();
     ASSERT_TRUE(synth.ready());
     EXPECT_LT(sound::rms(render(synth.output, 0.3)), 1e-4); // an idle synthesizer is not bit-exact silence
@@ -122,17 +122,17 @@ TEST(BuiltinSynth, DeviceZeroIsListedButCannotOpenWithoutAudioOrSoundFont)
     const std::filesystem::path garbage = testsupport::processTempFolder() / "piano-garbage.sf2";
     std::ofstream(garbage) << "RIFF this is not a SoundFont";
     audio::OfflineOutput output;
-    midi::BuiltinSynth::Options missing;
+    synth::BuiltinSynth::Options missing;
     missing.soundFonts = {"/nonexistent/none.sf2"};
-    midi::BuiltinSynth::Options damaged;
+    synth::BuiltinSynth::Options damaged;
     damaged.soundFonts = {"/nonexistent/none.sf2", garbage.string()};
 
     std::vector<std::unique_ptr<midi::MidiOutputs>> lists;
     lists.push_back(midi::createSystemOutputs(nullptr));
-    lists.push_back(midi::SystemOutputs::create(&output, missing));
-    auto damagedList = midi::SystemOutputs::create(&output, damaged);
+    lists.push_back(synth::SystemOutputs::create(&output, missing));
+    auto damagedList = synth::SystemOutputs::create(&output, damaged);
     ASSERT_NE(damagedList->builtinSynth(), nullptr);
-    EXPECT_EQ(damagedList->builtinSynth()->waitUntilLoaded(), midi::BuiltinSynth::State::Failed);
+    EXPECT_EQ(damagedList->builtinSynth()->waitUntilLoaded(), synth::BuiltinSynth::State::Failed);
     lists.push_back(std::move(damagedList));
     std::filesystem::remove(garbage);
 
@@ -156,9 +156,9 @@ TEST(BuiltinSynth, PlaysThroughTheRealOutputIntoSdlsDiskDriver)
     setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
     std::unique_ptr<audio::AudioOutput> output = audio::openDefaultOutput();
     ASSERT_NE(output, nullptr);
-    std::unique_ptr<midi::SystemOutputs> outputs = midi::SystemOutputs::create(output.get());
+    std::unique_ptr<synth::SystemOutputs> outputs = synth::SystemOutputs::create(output.get());
     ASSERT_NE(outputs->builtinSynth(), nullptr);
-    ASSERT_EQ(outputs->builtinSynth()->waitUntilLoaded(), midi::BuiltinSynth::State::Ready);
+    ASSERT_EQ(outputs->builtinSynth()->waitUntilLoaded(), synth::BuiltinSynth::State::Ready);
     std::unique_ptr<midi::MidiPort> port = outputs->open(0);
     ASSERT_TRUE(port->send(0x7F3190));
 

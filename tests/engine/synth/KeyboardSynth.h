@@ -9,13 +9,13 @@
 
 struct KeyboardSynth {
     explicit KeyboardSynth(int rate)
-        : settings(audio::fluid::newSettings(audio::fluid::Role::Keyboard, rate))
-        , synth(audio::SoundFontLibrary::newSynth(settings))
+        : settings(synth::newSettings(synth::Role::Keyboard, rate))
+        , synth(synth::SoundFontLibrary::newSynth(settings))
     {
     }
     ~KeyboardSynth()
     {
-        audio::SoundFontLibrary::deleteSynth(synth);
+        synth::SoundFontLibrary::deleteSynth(synth);
         delete_fluid_settings(settings);
     }
     KeyboardSynth(const KeyboardSynth&) = delete;

@@ -97,7 +97,7 @@ tiny::Font smallFont()
 TEST(SoundFontIndex, OnePresetOfASmallFontSoundsAsInTheWholeFile)
 {
     const std::vector<std::uint8_t> bytes = smallFont().bytes();
-    const auto index = audio::SoundFontIndex::parse(bytes);
+    const auto index = synth::SoundFontIndex::parse(bytes);
     ASSERT_TRUE(index);
     EXPECT_EQ(index->presetCount(), 3u);
     EXPECT_TRUE(index->contains(0, 5));
@@ -112,7 +112,7 @@ TEST(SoundFontIndex, OnePresetOfASmallFontSoundsAsInTheWholeFile)
     const std::uint32_t riffSize = static_cast<std::uint32_t>(cut.size() - 8);
     for (int i = 0; i < 4; ++i)
         cut[static_cast<std::size_t>(4 + i)] = static_cast<std::uint8_t>(riffSize >> (8 * i));
-    const auto cutIndex = audio::SoundFontIndex::parse(cut);
+    const auto cutIndex = synth::SoundFontIndex::parse(cut);
     ASSERT_TRUE(cutIndex);
     EXPECT_EQ(cutIndex->presetCount(), 1u);
     EXPECT_TRUE(cutIndex->contains(0, 5));
@@ -120,17 +120,17 @@ TEST(SoundFontIndex, OnePresetOfASmallFontSoundsAsInTheWholeFile)
     // FluidSynth reads it into the same zones: the same sound, note for note, both samples of the pair.
     const auto path = writeTemp("small.sf2", bytes);
     Synth whole, single;
-    const int wholeId = audio::SoundFontLibrary::load(whole.synth, path.string(), audio::SoundFontLibrary::Presets::Leave);
+    const int wholeId = synth::SoundFontLibrary::load(whole.synth, path.string(), synth::SoundFontLibrary::Presets::Leave);
     ASSERT_GE(wholeId, 0);
     for (const auto& [bank, program] : {std::pair{0, 5}, std::pair{0, 0}, std::pair{128, 0}}) {
         SCOPED_TRACE(testing::Message() << bank << ":" << program);
-        const int id = audio::SoundFontLibrary::loadPreset(single.synth, path.string(), *index, bank, program);
+        const int id = synth::SoundFontLibrary::loadPreset(single.synth, path.string(), *index, bank, program);
         ASSERT_GE(id, 0);
         const std::vector<float> expected = play(whole.synth, wholeId, bank, program, {40, 80, 95});
         EXPECT_GT(peak(expected), 0.01f);
         EXPECT_EQ(largestDifference(play(single.synth, id, bank, program, {40, 80, 95}), expected), 0.0f);
         fluid_synth_unset_program(single.synth, 0);
-        audio::SoundFontLibrary::unloadPreset(single.synth, id, bank, program);
+        synth::SoundFontLibrary::unloadPreset(single.synth, id, bank, program);
     }
     EXPECT_EQ(fluid_synth_sfcount(single.synth), 0);
     std::filesystem::remove(path);
@@ -159,7 +159,7 @@ TEST(SoundFontIndex, DamagedFilesAreRefusedOrGiveNoPreset)
     for (const Case& c : refused) {
         std::vector<std::uint8_t> bytes = good;
         c.damage(bytes);
-        EXPECT_FALSE(audio::SoundFontIndex::parse(bytes)) << c.what;
+        EXPECT_FALSE(synth::SoundFontIndex::parse(bytes)) << c.what;
     }
 
     // Well-formed lists whose zones point nowhere: the file is read, the preset cannot be cut out.
@@ -175,29 +175,29 @@ TEST(SoundFontIndex, DamagedFilesAreRefusedOrGiveNoPreset)
         tiny::Font font = smallFont();
         p.damage(font);
         const std::vector<std::uint8_t> bytes = font.bytes();
-        const auto index = audio::SoundFontIndex::parse(bytes);
+        const auto index = synth::SoundFontIndex::parse(bytes);
         ASSERT_TRUE(index) << p.what;
         EXPECT_TRUE(index->onePreset(0, 5).empty()) << p.what;
         EXPECT_FALSE(index->onePreset(0, 0).empty()) << p.what;
         const auto path = writeTemp("damaged.sf2", bytes);
         Synth synth;
-        EXPECT_EQ(audio::SoundFontLibrary::loadPreset(synth.synth, path.string(), *index, 0, 5), FLUID_FAILED) << p.what;
+        EXPECT_EQ(synth::SoundFontLibrary::loadPreset(synth.synth, path.string(), *index, 0, 5), FLUID_FAILED) << p.what;
         EXPECT_EQ(fluid_synth_sfcount(synth.synth), 0) << p.what;
         std::filesystem::remove(path);
     }
-    EXPECT_FALSE(audio::SoundFontIndex::read("/nonexistent/none.sf2"));
+    EXPECT_FALSE(synth::SoundFontIndex::read("/nonexistent/none.sf2"));
 }
 
 // Every preset of the General MIDI font, cut out on its own, against the whole file: the same sound.
 TEST(SoundFontIndex, EveryGeneralMidiPresetSoundsAsInTheWholeFile)
 {
-    const std::string path = audio::SoundFontLibrary::find();
+    const std::string path = synth::SoundFontLibrary::find();
     if (path.empty())
         PIANO_SKIP_WITHOUT("a General MIDI SoundFont");
-    const auto index = audio::SoundFontIndex::read(path);
+    const auto index = synth::SoundFontIndex::read(path);
     ASSERT_TRUE(index);
     Synth whole, single;
-    const int wholeId = audio::SoundFontLibrary::load(whole.synth, path, audio::SoundFontLibrary::Presets::Leave);
+    const int wholeId = synth::SoundFontLibrary::load(whole.synth, path, synth::SoundFontLibrary::Presets::Leave);
     ASSERT_GE(wholeId, 0);
     fluid_sfont_t* font = fluid_synth_get_sfont_by_id(whole.synth, wholeId);
     std::vector<std::pair<int, int>> presets;
@@ -209,14 +209,14 @@ TEST(SoundFontIndex, EveryGeneralMidiPresetSoundsAsInTheWholeFile)
     for (const auto& [bank, program] : presets) {
         SCOPED_TRACE(testing::Message() << bank << ":" << program);
         ASSERT_TRUE(index->contains(bank, program));
-        const int id = audio::SoundFontLibrary::loadPreset(single.synth, path, *index, bank, program);
+        const int id = synth::SoundFontLibrary::loadPreset(single.synth, path, *index, bank, program);
         ASSERT_GE(id, 0);
-        const std::vector<int> keys = bank == audio::fluid::kDrumBank ? std::vector<int>{36, 38, 42, 49}
+        const std::vector<int> keys = bank == synth::kDrumBank ? std::vector<int>{36, 38, 42, 49}
                                                                       : std::vector<int>{36, 60, 84};
         const std::vector<float> expected = play(whole.synth, wholeId, bank, program, keys);
         EXPECT_EQ(largestDifference(play(single.synth, id, bank, program, keys), expected), 0.0f);
         fluid_synth_unset_program(single.synth, 0);
-        audio::SoundFontLibrary::unloadPreset(single.synth, id, bank, program);
+        synth::SoundFontLibrary::unloadPreset(single.synth, id, bank, program);
     }
     EXPECT_EQ(fluid_synth_sfcount(single.synth), 0);
 }

@@ -33,7 +33,7 @@ struct Synth {
     }
     ~Synth()
     {
-        audio::SoundFontLibrary::deleteSynth(synth);
+        synth::SoundFontLibrary::deleteSynth(synth);
         delete_fluid_settings(settings);
     }
     Synth(const Synth&) = delete;
@@ -71,7 +71,7 @@ std::filesystem::path tempPath(const std::string& name)
 // it stays whichever of them goes first.
 TEST(SoundFontSynths, TwoLoadsAtOnceReadTheSamplesOnceAndEitherMayGoFirst)
 {
-    const std::string font = audio::SoundFontLibrary::find();
+    const std::string font = synth::SoundFontLibrary::find();
     if (font.empty())
         PIANO_SKIP_WITHOUT("a General MIDI SoundFont");
     const double fileBytes = static_cast<double>(std::filesystem::file_size(font));
@@ -80,15 +80,15 @@ TEST(SoundFontSynths, TwoLoadsAtOnceReadTheSamplesOnceAndEitherMayGoFirst)
         SCOPED_TRACE(firstGoesFirst ? "first loaded goes first" : "second loaded goes first");
         auto first = std::make_unique<Synth>();
         auto second = std::make_unique<Synth>();
-        const std::uint64_t before = audio::SoundFontLibrary::bytesRead();
+        const std::uint64_t before = synth::SoundFontLibrary::bytesRead();
         int firstId = -1, secondId = -1;
-        std::thread a([&] { firstId = audio::SoundFontLibrary::load(first->synth, font); });
-        std::thread b([&] { secondId = audio::SoundFontLibrary::load(second->synth, font); });
+        std::thread a([&] { firstId = synth::SoundFontLibrary::load(first->synth, font); });
+        std::thread b([&] { secondId = synth::SoundFontLibrary::load(second->synth, font); });
         a.join();
         b.join();
         ASSERT_GE(firstId, 0);
         ASSERT_GE(secondId, 0);
-        const double read = static_cast<double>(audio::SoundFontLibrary::bytesRead() - before);
+        const double read = static_cast<double>(synth::SoundFontLibrary::bytesRead() - before);
         EXPECT_GT(read, 0.9 * fileBytes);
         EXPECT_LT(read, 1.5 * fileBytes);
 
@@ -103,7 +103,7 @@ TEST(SoundFontSynths, TwoLoadsAtOnceReadTheSamplesOnceAndEitherMayGoFirst)
 // file's own name.
 TEST(SoundFontSynths, ALinkSharesTheSamplesOfTheFileItNames)
 {
-    const std::string font = audio::SoundFontLibrary::find();
+    const std::string font = synth::SoundFontLibrary::find();
     if (font.empty())
         PIANO_SKIP_WITHOUT("a General MIDI SoundFont");
     const std::filesystem::path link = tempPath("link.sf2");
@@ -111,11 +111,11 @@ TEST(SoundFontSynths, ALinkSharesTheSamplesOfTheFileItNames)
     std::filesystem::create_symlink(std::filesystem::canonical(font), link);
 
     Synth holder;
-    ASSERT_GE(audio::SoundFontLibrary::load(holder.synth, font), 0);
-    const std::uint64_t before = audio::SoundFontLibrary::bytesRead();
+    ASSERT_GE(synth::SoundFontLibrary::load(holder.synth, font), 0);
+    const std::uint64_t before = synth::SoundFontLibrary::bytesRead();
     Synth viaLink;
-    ASSERT_GE(audio::SoundFontLibrary::load(viaLink.synth, link.string()), 0);
-    EXPECT_LT(static_cast<double>(audio::SoundFontLibrary::bytesRead() - before),
+    ASSERT_GE(synth::SoundFontLibrary::load(viaLink.synth, link.string()), 0);
+    EXPECT_LT(static_cast<double>(synth::SoundFontLibrary::bytesRead() - before),
         0.5 * static_cast<double>(std::filesystem::file_size(font)));
     expectPitch(viaLink.synth, 64);
     std::filesystem::remove(link);
@@ -126,7 +126,7 @@ TEST(SoundFontSynths, MissingOrDamagedFilesFailAndLeaveTheSynthUsable)
     const std::filesystem::path garbage = tempPath("garbage.sf2");
     std::ofstream(garbage) << "RIFF this is not a SoundFont";
     const std::filesystem::path truncated = tempPath("truncated.sf2");
-    const std::string font = audio::SoundFontLibrary::find();
+    const std::string font = synth::SoundFontLibrary::find();
     if (!font.empty()) {
         // The headers promise a sample chunk that the file then lacks.
         std::vector<char> head(64 * 1024);
@@ -137,15 +137,15 @@ TEST(SoundFontSynths, MissingOrDamagedFilesFailAndLeaveTheSynthUsable)
     for (const std::string& path : {std::string("/nonexistent/none.sf2"), std::string(), garbage.string(),
              truncated.string(), std::filesystem::temp_directory_path().string()}) {
         Synth synth;
-        EXPECT_EQ(audio::SoundFontLibrary::load(synth.synth, path), FLUID_FAILED) << path;
+        EXPECT_EQ(synth::SoundFontLibrary::load(synth.synth, path), FLUID_FAILED) << path;
         EXPECT_EQ(fluid_synth_sfcount(synth.synth), 0) << path;
         if (!font.empty() && path == garbage.string()) {
             // A failed load leaves the synth free to load a good file afterwards.
-            EXPECT_GE(audio::SoundFontLibrary::load(synth.synth, font), 0);
+            EXPECT_GE(synth::SoundFontLibrary::load(synth.synth, font), 0);
             expectPitch(synth.synth, 62);
         }
     }
-    EXPECT_EQ(audio::SoundFontLibrary::load(nullptr, font), FLUID_FAILED);
+    EXPECT_EQ(synth::SoundFontLibrary::load(nullptr, font), FLUID_FAILED);
     std::filesystem::remove(garbage);
     std::filesystem::remove(truncated);
 }
@@ -155,30 +155,30 @@ TEST(SoundFontSynths, MissingOrDamagedFilesFailAndLeaveTheSynthUsable)
 // by one synth, the samples stay for as long as another holds them.
 TEST(SoundFontSynths, APresetLoadedInThreeSynthsIsReadOnce)
 {
-    const std::string font = audio::SoundFontLibrary::find();
+    const std::string font = synth::SoundFontLibrary::find();
     if (font.empty())
         PIANO_SKIP_WITHOUT("a General MIDI SoundFont");
-    const auto index = audio::SoundFontIndex::load(font);
+    const auto index = synth::SoundFontIndex::load(font);
     ASSERT_TRUE(index);
     KeyboardSynth first(kRate), second(kRate), whole(kRate);
-    audio::fluid::PresetFonts firstPresets(font, index), secondPresets(font, index);
-    const audio::fluid::Preset piano{0, 0}; // the piano, which the tests above do not read this way
+    synth::PresetFonts firstPresets(font, index), secondPresets(font, index);
+    const synth::Preset piano{0, 0}; // the piano, which the tests above do not read this way
 
-    std::uint64_t before = audio::SoundFontLibrary::bytesRead();
+    std::uint64_t before = synth::SoundFontLibrary::bytesRead();
     ASSERT_TRUE(firstPresets.pin(first.synth, piano));
-    const std::uint64_t once = audio::SoundFontLibrary::bytesRead() - before;
+    const std::uint64_t once = synth::SoundFontLibrary::bytesRead() - before;
     EXPECT_GT(once, 1'000'000u);
-    before = audio::SoundFontLibrary::bytesRead();
+    before = synth::SoundFontLibrary::bytesRead();
     std::thread other([&] { EXPECT_TRUE(secondPresets.pin(second.synth, piano)); });
     other.join();
-    EXPECT_LT((audio::SoundFontLibrary::bytesRead() - before) * 2, once) << "the second synth read the samples again";
-    before = audio::SoundFontLibrary::bytesRead();
-    ASSERT_GE(audio::SoundFontLibrary::load(whole.synth, font, audio::SoundFontLibrary::Presets::Leave), 0);
+    EXPECT_LT((synth::SoundFontLibrary::bytesRead() - before) * 2, once) << "the second synth read the samples again";
+    before = synth::SoundFontLibrary::bytesRead();
+    ASSERT_GE(synth::SoundFontLibrary::load(whole.synth, font, synth::SoundFontLibrary::Presets::Leave), 0);
     {
-        auto library = audio::SoundFontLibrary::lock();
+        auto library = synth::SoundFontLibrary::lock();
         fluid_synth_program_change(whole.synth, 0, piano.program);
     }
-    EXPECT_LT((audio::SoundFontLibrary::bytesRead() - before) * 2, once) << "the whole file's synth read the samples again";
+    EXPECT_LT((synth::SoundFontLibrary::bytesRead() - before) * 2, once) << "the whole file's synth read the samples again";
 
     fluid_synth_program_change(second.synth, 0, piano.program);
     firstPresets.unpin(first.synth, piano);
@@ -192,10 +192,10 @@ TEST(SoundFontSynths, FindsTheFirstCandidateThatIsAFile)
 {
     const std::filesystem::path file = tempPath("present.sf2");
     std::ofstream(file) << "x";
-    EXPECT_EQ(audio::SoundFontLibrary::find({"/nonexistent/a.sf2", std::filesystem::temp_directory_path().string(),
+    EXPECT_EQ(synth::SoundFontLibrary::find({"/nonexistent/a.sf2", std::filesystem::temp_directory_path().string(),
                   file.string(), "/nonexistent/b.sf2"}),
         file.string());
-    EXPECT_EQ(audio::SoundFontLibrary::find({"/nonexistent/a.sf2"}), "");
+    EXPECT_EQ(synth::SoundFontLibrary::find({"/nonexistent/a.sf2"}), "");
     std::filesystem::remove(file);
 }
 

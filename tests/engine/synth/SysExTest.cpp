@@ -11,8 +11,8 @@
 
 namespace {
 
-using audio::fluid::BankStyle;
-using audio::fluid::SysEx;
+using synth::BankStyle;
+using synth::SysEx;
 using Bytes = std::vector<std::uint8_t>;
 
 // A GS "data set 1" to `device` with its checksum.
@@ -72,7 +72,7 @@ struct Seen {
 
 Seen programsAfter(const Case& c)
 {
-    fluid_settings_t* settings = audio::fluid::newSettings(audio::fluid::Role::Sequencer, 48000);
+    fluid_settings_t* settings = synth::newSettings(synth::Role::Sequencer, 48000);
     fluid_synth_t* synth = new_fluid_synth(settings);
     const auto send = [&](const Bytes& m) {
         (void)fluid_synth_sysex(synth, reinterpret_cast<const char*>(m.data()), static_cast<int>(m.size()), nullptr,
@@ -98,8 +98,8 @@ TEST(SysEx, ClassifiesAsFluidSynthActs)
         SCOPED_TRACE(c.what);
         BankStyle style = BankStyle::Gs;
         if (!c.before.empty())
-            style = audio::fluid::classifySysEx(c.before, style).style;
-        const SysEx s = audio::fluid::classifySysEx(c.message, style);
+            style = synth::classifySysEx(c.before, style).style;
+        const SysEx s = synth::classifySysEx(c.message, style);
         EXPECT_EQ(s.kind, c.kind);
         if (c.kind == SysEx::Kind::Reset) {
             EXPECT_EQ(s.style, c.style);
@@ -129,9 +129,9 @@ TEST(SysEx, ClassifiesAsFluidSynthActs)
 TEST(SysEx, BodyLeavesOutTheClosingByte)
 {
     const Bytes withEnd{0x7E, 0x7F, 0x09, 0x01, 0xF7};
-    EXPECT_EQ(audio::fluid::sysexBody(withEnd).size(), 4u);
-    EXPECT_EQ(audio::fluid::sysexBody(std::span(withEnd).first(4)).size(), 4u);
-    EXPECT_TRUE(audio::fluid::sysexBody({}).empty());
+    EXPECT_EQ(synth::sysexBody(withEnd).size(), 4u);
+    EXPECT_EQ(synth::sysexBody(std::span(withEnd).first(4)).size(), 4u);
+    EXPECT_TRUE(synth::sysexBody({}).empty());
 }
 
 } // namespace
