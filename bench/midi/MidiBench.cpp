@@ -4,7 +4,7 @@
 #include "ProcessPeer.h"
 #include "tests/support/SoundAnalysis.h"
 
-#include "engine/synth/SystemOutputs.h"
+#include "engine/synth/KeyboardOutputs.h"
 #include "platform/audio/OfflineOutput.h"
 #include "platform/midi/JackServerWatch.h"
 #include "platform/midi/RtMidiPort.h"
@@ -72,7 +72,7 @@ void benchSends()
     printPercentiles("recording port", sendTimes(recording, 100000, [](int) {}), "us");
 
     audio::OfflineOutput output(kRate, 256);
-    auto outputs = synth::SystemOutputs::create(&output);
+    auto outputs = synth::KeyboardOutputs::create(&output);
     if (outputs->builtinSynth() && outputs->builtinSynth()->waitUntilLoaded() == synth::BuiltinSynth::State::Ready) {
         auto port = outputs->open(0);
         std::vector<float> block(512);
@@ -160,7 +160,7 @@ void benchJack()
 int onsetFrames(int bufferFrames, float threshold)
 {
     audio::OfflineOutput output(kRate, bufferFrames);
-    auto outputs = synth::SystemOutputs::create(&output);
+    auto outputs = synth::KeyboardOutputs::create(&output);
     if (!outputs->builtinSynth() || outputs->builtinSynth()->waitUntilLoaded() != synth::BuiltinSynth::State::Ready)
         return -1;
     auto port = outputs->open(0);
@@ -196,7 +196,7 @@ void benchRenderCost()
 {
     std::printf("\nRendering cost of the built-in synthesizer per 256-frame block (5.33 ms of sound):\n");
     audio::OfflineOutput output(kRate, 256);
-    auto outputs = synth::SystemOutputs::create(&output);
+    auto outputs = synth::KeyboardOutputs::create(&output);
     if (!outputs->builtinSynth() || outputs->builtinSynth()->waitUntilLoaded() != synth::BuiltinSynth::State::Ready)
         return;
     auto port = outputs->open(0);
@@ -225,7 +225,7 @@ void benchStartUp()
         const double before = residentMegabytes();
         audio::OfflineOutput output(kRate, 256);
         const auto start = Clock::now();
-        auto outputs = midi::createSystemOutputs(&output);
+        auto outputs = synth::KeyboardOutputs::create(&output);
         const double listed = microseconds(Clock::now() - start) / 1000;
         auto port = outputs->open(0);
         std::vector<float> block(512);
@@ -241,7 +241,7 @@ void benchStartUp()
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         const double after = residentMegabytes();
-        std::printf("  run %d: createSystemOutputs returned after %.1f ms; first note sounded after %.0f ms; "
+        std::printf("  run %d: the device list was made after %.1f ms; first note sounded after %.0f ms; "
                     "resident memory +%.0f MB\n",
             run + 1, listed, microseconds(sounded - start) / 1000, after - before);
         port.reset();

@@ -6,10 +6,10 @@
 
 #include "tests/support/SoundAnalysis.h"
 
+#include "engine/media/MediaEngine.h"
+#include "engine/synth/KeyboardOutputs.h"
 #include "engine/synth/SoundFontLibrary.h"
-#include "engine/synth/SystemOutputs.h"
 #include "platform/audio/OfflineOutput.h"
-#include "platform/media/MediaService.h"
 #include "resources/Resources.h"
 
 #include <algorithm>
@@ -80,7 +80,7 @@ int main()
 
     audio::OfflineOutput output(kRate, kBlock);
     const auto created = Clock::now();
-    std::unique_ptr<synth::SystemOutputs> outputs = synth::SystemOutputs::create(&output);
+    std::unique_ptr<synth::KeyboardOutputs> outputs = synth::KeyboardOutputs::create(&output);
     if (!outputs->builtinSynth() || outputs->builtinSynth()->waitUntilLoaded() != synth::BuiltinSynth::State::Ready) {
         std::printf("  skipped: no usable General MIDI SoundFont\n");
         return 0;

@@ -97,4 +97,8 @@ private:
     std::thread m_keeper; // started at the first play of a sequencer
 };
 
+// The program's own media service. Playback is mixed into `output`. With a null `output` the engine runs
+// its own silent clock, so every command still works and positions advance in real time.
+[[nodiscard]] std::unique_ptr<MediaService> createMediaEngine(audio::AudioOutput* output);
+
 } // namespace media

@@ -4,8 +4,9 @@
 
 #include "accompaniment/MediaPlayer.h"
 #include "accompaniment/Transport.h"
-#include "form/FormIds.h"
 #include "app/StartUp.h"
+#include "engine/media/MediaEngine.h"
+#include "form/FormIds.h"
 #include "platform/audio/OfflineOutput.h"
 #include "platform/ui/qt/QtView.h"
 #include "resources/Resources.h"

@@ -3,7 +3,7 @@
 
 #include "ProcessPeer.h"
 
-#include "engine/synth/SystemOutputs.h"
+#include "engine/synth/KeyboardOutputs.h"
 #include "platform/midi/JackServerWatch.h"
 #include "platform/midi/RtMidiPort.h"
 #include "tests/support/Skip.h"
@@ -87,7 +87,7 @@ protected:
 
 TEST_F(JackPeers, ClientReceivesTheExactBytes)
 {
-    std::unique_ptr<midi::MidiOutputs> outputs = midi::createSystemOutputs(nullptr);
+    std::unique_ptr<midi::MidiOutputs> outputs = synth::KeyboardOutputs::create(nullptr);
     const int device = findDumpDevice(*outputs);
     ASSERT_GE(device, 1) << "the JACK port is listed after the built-in synthesizer, its name cut to 29 bytes";
     std::unique_ptr<midi::MidiPort> port = outputs->open(device);

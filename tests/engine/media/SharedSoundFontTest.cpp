@@ -1,7 +1,7 @@
+#include "engine/media/MediaEngine.h"
+#include "engine/synth/KeyboardOutputs.h"
 #include "engine/synth/SoundFontLibrary.h"
-#include "engine/synth/SystemOutputs.h"
 #include "platform/audio/OfflineOutput.h"
-#include "platform/media/MediaService.h"
 #include "tests/engine/media/SmfBuilder.h"
 #include "tests/support/Skip.h"
 #include "tests/support/SoundAnalysis.h"
@@ -61,7 +61,7 @@ TEST(SharedSoundFontSynths, KeyboardAndSequencerPlayFromOneLoad)
         SCOPED_TRACE(keyboardGoesFirst ? "keyboard closed first" : "sequencer closed first");
         const std::uint64_t before = synth::SoundFontLibrary::bytesRead();
         audio::OfflineOutput output(kRate, 512);
-        std::unique_ptr<synth::SystemOutputs> keyboard = synth::SystemOutputs::create(&output);
+        std::unique_ptr<synth::KeyboardOutputs> keyboard = synth::KeyboardOutputs::create(&output);
         std::unique_ptr<media::MediaService> media = media::createMediaEngine(&output);
         ASSERT_NE(keyboard->builtinSynth(), nullptr);
         std::string reply;

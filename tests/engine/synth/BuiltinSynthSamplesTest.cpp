@@ -4,8 +4,8 @@
 #include "tests/support/SoundAnalysis.h"
 
 #include "engine/synth/FluidSetup.h"
+#include "engine/synth/KeyboardOutputs.h"
 #include "engine/synth/SoundFontLibrary.h"
-#include "engine/synth/SystemOutputs.h"
 #include "platform/audio/OfflineOutput.h"
 #include "tests/support/Skip.h"
 #include "tests/support/TempFolder.h"
@@ -27,7 +27,7 @@ constexpr int kBlock = 256;
 
 struct Keyboard {
     audio::OfflineOutput output{kRate, kBlock};
-    std::unique_ptr<synth::SystemOutputs> outputs = synth::SystemOutputs::create(&output);
+    std::unique_ptr<synth::KeyboardOutputs> outputs = synth::KeyboardOutputs::create(&output);
     std::unique_ptr<midi::MidiPort> port;
 
     bool ready()
@@ -198,7 +198,7 @@ TEST(BuiltinSynthSamplesDeathTest, AMissingOrUnreadableSoundFontIsExplainedInOne
             audio::OfflineOutput output;
             synth::BuiltinSynth::Options options;
             options.soundFonts = c.fonts;
-            auto outputs = synth::SystemOutputs::create(&output, options);
+            auto outputs = synth::KeyboardOutputs::create(&output, options);
             if (outputs->builtinSynth())
                 (void)outputs->builtinSynth()->waitUntilLoaded();
             const bool listedNotOpened = outputs->name(0) == "Built-in Synthesizer" && outputs->open(0) == nullptr;

@@ -1,7 +1,7 @@
 #include "tests/support/SoundAnalysis.h"
 
+#include "engine/synth/KeyboardOutputs.h"
 #include "engine/synth/SoundFontLibrary.h"
-#include "engine/synth/SystemOutputs.h"
 #include "platform/audio/OfflineOutput.h"
 #include "platform/audio/SdlOutput.h"
 #include "tests/support/TempFolder.h"
@@ -27,7 +27,7 @@ std::vector<float> render(audio::OfflineOutput& output, double seconds)
 // A device list over an offline output whose synthesizer has finished loading.
 struct LoadedSynth {
     audio::OfflineOutput output{kRate, 256};
-    std::unique_ptr<synth::SystemOutputs> outputs = synth::SystemOutputs::create(&output);
+    std::unique_ptr<synth::KeyboardOutputs> outputs = synth::KeyboardOutputs::create(&output);
 
     bool ready() { return outputs->builtinSynth() && outputs->builtinSynth()->waitUntilLoaded() == synth::BuiltinSynth::State::Ready; }
 };
@@ -128,9 +128,9 @@ TEST(BuiltinSynth, DeviceZeroIsListedButCannotOpenWithoutAudioOrSoundFont)
     damaged.soundFonts = {"/nonexistent/none.sf2", garbage.string()};
 
     std::vector<std::unique_ptr<midi::MidiOutputs>> lists;
-    lists.push_back(midi::createSystemOutputs(nullptr));
-    lists.push_back(synth::SystemOutputs::create(&output, missing));
-    auto damagedList = synth::SystemOutputs::create(&output, damaged);
+    lists.push_back(synth::KeyboardOutputs::create(nullptr));
+    lists.push_back(synth::KeyboardOutputs::create(&output, missing));
+    auto damagedList = synth::KeyboardOutputs::create(&output, damaged);
     ASSERT_NE(damagedList->builtinSynth(), nullptr);
     EXPECT_EQ(damagedList->builtinSynth()->waitUntilLoaded(), synth::BuiltinSynth::State::Failed);
     lists.push_back(std::move(damagedList));
@@ -156,7 +156,7 @@ TEST(BuiltinSynth, PlaysThroughTheRealOutputIntoSdlsDiskDriver)
     setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
     std::unique_ptr<audio::AudioOutput> output = audio::openDefaultOutput();
     ASSERT_NE(output, nullptr);
-    std::unique_ptr<synth::SystemOutputs> outputs = synth::SystemOutputs::create(output.get());
+    std::unique_ptr<synth::KeyboardOutputs> outputs = synth::KeyboardOutputs::create(output.get());
     ASSERT_NE(outputs->builtinSynth(), nullptr);
     ASSERT_EQ(outputs->builtinSynth()->waitUntilLoaded(), synth::BuiltinSynth::State::Ready);
     std::unique_ptr<midi::MidiPort> port = outputs->open(0);
