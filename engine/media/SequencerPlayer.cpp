@@ -1,5 +1,7 @@
 #include "engine/media/SequencerPlayer.h"
 
+#include "engine/synth/Dispatch.h"
+
 #include <fluidsynth.h>
 
 #include <algorithm>

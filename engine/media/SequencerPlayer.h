@@ -5,10 +5,10 @@
 #include "engine/media/ChaseState.h"
 #include "engine/media/DevicePlayer.h"
 #include "engine/media/MidiSong.h"
-#include "engine/synth/FluidSetup.h"
+#include "engine/synth/FluidTypes.h"
+#include "engine/synth/IdleGate.h"
 #include "engine/synth/PresetFonts.h"
-
-#include <fluidsynth/types.h>
+#include "engine/synth/PresetTracker.h"
 
 #include <atomic>
 #include <memory>

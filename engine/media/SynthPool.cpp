@@ -1,7 +1,9 @@
 #include "engine/media/SynthPool.h"
 
 #include "engine/media/MidiSong.h"
+#include "engine/synth/FluidSettings.h"
 #include "engine/synth/SoundFontLibrary.h"
+#include "platform/memory/HeapTrim.h"
 
 #include <fluidsynth.h>
 
@@ -130,7 +132,7 @@ void SynthPool::release(const std::shared_future<fluid_synth_t*>& future)
     // Destroyed rather than kept for the next song: an idle synth would hold its instruments and its drum
     // kit, some 20 MB, for a saving of 30 ms at the next play.
     destroy(synth);
-    synth::returnFreedMemory();
+    memory::returnFreedMemory();
 }
 
 const synth::PresetFonts* SynthPool::presets(fluid_synth_t* synth) const

@@ -1,10 +1,9 @@
 #pragma once
 // FluidSynth instances for the sequencer devices, sharing one SoundFont's samples; GUI thread.
 
-#include "engine/synth/FluidSetup.h"
+#include "engine/synth/FluidTypes.h"
 #include "engine/synth/PresetFonts.h"
-
-#include <fluidsynth/types.h>
+#include "engine/synth/PresetTracker.h"
 
 #include <future>
 #include <map>

@@ -1,6 +1,10 @@
 #include "engine/synth/BuiltinSynth.h"
 
+#include "engine/synth/Dispatch.h"
+#include "engine/synth/FluidSettings.h"
+#include "engine/synth/PresetSet.h"
 #include "engine/synth/SoundFontLibrary.h"
+#include "platform/memory/HeapTrim.h"
 #include "platform/midi/ShortMessage.h"
 
 #include <fluidsynth.h>
@@ -375,7 +379,7 @@ void BuiltinSynth::unpinUnused(fluid_synth_t* synth)
     for (Preset p : unused)
         m_fonts->unpin(synth, p);
     if (!unused.empty())
-        returnFreedMemory();
+        memory::returnFreedMemory();
 }
 
 std::size_t BuiltinSynth::pinnedPresetCount() const

@@ -2,8 +2,8 @@
 // The built-in General MIDI synthesizer (FluidSynth) mixed into an audio output; owned by the GUI thread.
 // It renders on the audio thread and loads its SoundFont on a worker thread of its own.
 //
-// Samples are loaded per instrument (see audio/FluidSetup.h), each instrument as a font of its own (see
-// audio/PresetFonts.h). Everything that may read or free samples —
+// Samples are loaded per instrument (see FluidSettings.h), each instrument as a font of its own (see
+// PresetFonts.h). Everything that may read or free samples —
 // program changes, resets, pinning and unpinning presets — runs on the GUI thread while the audio thread
 // has lent it the synth: asked to, the audio thread renders a stretch of sound ahead into a stash, hands
 // the synth over and plays from the stash meanwhile, so it neither waits nor skips. Notes and controllers
@@ -11,8 +11,10 @@
 // next note at once, with the instrument's samples read (or found in the process's cache) on the GUI
 // thread in between.
 
-#include "engine/synth/FluidSetup.h"
+#include "engine/synth/FluidTypes.h"
+#include "engine/synth/IdleGate.h"
 #include "engine/synth/MessageRing.h"
+#include "engine/synth/Preset.h"
 #include "engine/synth/PresetFonts.h"
 #include "platform/audio/AudioOutput.h"
 #include "platform/audio/AudioSource.h"

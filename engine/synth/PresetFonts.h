@@ -3,7 +3,9 @@
 // pinned (see SoundFontLibrary::loadPreset()): the synth keeps the zones and samples of what it plays,
 // not of the whole General MIDI font. Belongs to the thread that drives the synth's preset changes.
 
-#include "engine/synth/FluidSetup.h"
+#include "engine/synth/FluidTypes.h"
+#include "engine/synth/Preset.h"
+#include "engine/synth/PresetTracker.h"
 #include "engine/synth/SoundFontIndex.h"
 
 #include <algorithm>

@@ -3,7 +3,8 @@
 
 #include "tests/support/SoundAnalysis.h"
 
-#include "engine/synth/FluidSetup.h"
+#include "engine/synth/Dispatch.h"
+#include "engine/synth/FluidSettings.h"
 #include "engine/synth/KeyboardOutputs.h"
 #include "engine/synth/SoundFontLibrary.h"
 #include "platform/audio/OfflineOutput.h"

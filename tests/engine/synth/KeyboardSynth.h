@@ -2,7 +2,7 @@
 // A FluidSynth synth set up as the program's keyboard synthesizer, for tests that load into it the whole
 // SoundFont or single presets.
 
-#include "engine/synth/FluidSetup.h"
+#include "engine/synth/FluidSettings.h"
 #include "engine/synth/SoundFontLibrary.h"
 
 #include <fluidsynth.h>

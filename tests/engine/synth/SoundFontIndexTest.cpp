@@ -4,7 +4,7 @@
 #include "tests/engine/synth/KeyboardSynth.h"
 #include "tests/engine/synth/TinySoundFont.h"
 
-#include "engine/synth/FluidSetup.h"
+#include "engine/synth/Preset.h"
 #include "engine/synth/SoundFontIndex.h"
 #include "engine/synth/SoundFontLibrary.h"
 #include "tests/support/Skip.h"

@@ -1,4 +1,3 @@
-#include "engine/synth/FluidSetup.h"
 #include "engine/synth/PresetFonts.h"
 #include "engine/synth/SoundFontIndex.h"
 #include "engine/synth/SoundFontLibrary.h"

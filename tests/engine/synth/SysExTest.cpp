@@ -1,6 +1,6 @@
 // System-exclusive messages as the synths take them: the classification that the sequencer, the preset
 // tracker and the chase share, checked against FluidSynth itself.
-#include "engine/synth/FluidSetup.h"
+#include "engine/synth/FluidSettings.h"
 #include "engine/synth/SysEx.h"
 
 #include <fluidsynth.h>
