@@ -3,7 +3,7 @@
 // state; the GUI thread owns the devices themselves and steers them with commands.
 
 #include "engine/media/DevicePlayer.h"
-#include "engine/media/SpscRing.h"
+#include "engine/SpscRing.h"
 #include "platform/audio/AudioSource.h"
 
 #include <array>
@@ -79,8 +79,8 @@ private:
     void apply(const Command& c) noexcept;
 
     static constexpr size_t kCommands = 64;
-    SpscRing<Command, kCommands> m_commands;     // GUI thread -> rendering side
-    SpscRing<uint8_t, kSlots> m_returned;         // rendering side -> GUI thread: closed slots
+    engine::SpscRing<Command, kCommands> m_commands; // GUI thread -> rendering side
+    engine::SpscRing<uint8_t, kSlots> m_returned;     // rendering side -> GUI thread: closed slots
     std::array<DevicePlayer*, kSlots> m_playing{}; // rendering side's view
     std::atomic<uint64_t> m_applied{0};
     uint64_t m_appliedCount = 0;                   // rendering side

@@ -260,9 +260,8 @@ void BuiltinSynth::withSynth(Work&& work)
 
 void BuiltinSynth::drainRing(fluid_synth_t* synth)
 {
-    std::uint32_t message = 0;
-    while (m_ring.pop(message))
-        play(synth, message);
+    while (const std::optional<std::uint32_t> message = m_ring.pop())
+        play(synth, *message);
 }
 
 void BuiltinSynth::selectProgram(fluid_synth_t* synth, int channel, int program)
@@ -417,9 +416,8 @@ void BuiltinSynth::render(float* out, int frames) noexcept
         m_gate.wake();
         m_wake = false;
     }
-    std::uint32_t message = 0;
-    while (m_ring.pop(message)) {
-        play(synth, message);
+    while (const std::optional<std::uint32_t> message = m_ring.pop()) {
+        play(synth, *message);
         m_gate.wake();
     }
     const bool sounding = m_gate.wanted(synth);

@@ -12,8 +12,8 @@
 // thread in between.
 
 #include "engine/synth/FluidTypes.h"
+#include "engine/SpscRing.h"
 #include "engine/synth/IdleGate.h"
-#include "engine/synth/MessageRing.h"
 #include "engine/synth/Preset.h"
 #include "engine/synth/PresetFonts.h"
 #include "platform/audio/AudioOutput.h"
@@ -128,7 +128,8 @@ private:
     const std::string m_soundFont;
     const int m_rate;
     int m_attachCount = 0;
-    MessageRing m_ring; // consumed by whoever holds the synth
+    // Notes and controllers, from the GUI thread to whoever holds the synth.
+    engine::SpscRing<std::uint32_t, 1024> m_ring;
 
     std::thread m_loader;
     std::mutex m_stateMutex;
