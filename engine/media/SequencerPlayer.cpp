@@ -20,10 +20,9 @@ constexpr int kSostenutoPedal = 66;
 SequencerPlayer::SequencerPlayer(std::unique_ptr<const MidiSong> song, int outputRate)
     : m_song(std::move(song)),
       m_chaseIndex(*m_song),
+      m_renderer(outputRate),
       m_rate(outputRate),
-      m_lengthFrames(m_song->lengthUs() * outputRate / 1'000'000),
-      m_left(kChunkFrames),
-      m_right(kChunkFrames)
+      m_lengthFrames(m_song->lengthUs() * outputRate / 1'000'000)
 {
 }
 
@@ -45,7 +44,7 @@ void SequencerPlayer::dispatch(const MidiSong::Event& e) noexcept
 {
     if (m_synth == nullptr)
         return;
-    m_gate.wake();
+    m_renderer.wake();
     if (e.status == 0xF0) {
         // Only resets and rhythm-part switches reach the synth: the others do nothing there or, like
         // tunings, would make FluidSynth allocate on the audio thread.
@@ -95,7 +94,7 @@ void SequencerPlayer::chase()
         return;
     fluid_synth_system_reset(m_synth);
     m_tracker = synth::PresetTracker{};
-    m_gate.wake();
+    m_renderer.wake();
     m_chaseIndex.stateBefore(m_next, m_chaseState);
     const ChaseState& state = m_chaseState;
     const auto& events = m_song->events();
@@ -134,24 +133,9 @@ void SequencerPlayer::chase()
 void SequencerPlayer::renderSynth(float* out, int frames) noexcept
 {
     // Nothing sounds and no tail rings: nothing to render.
-    if (!m_gate.wanted(m_synth))
-        return;
-    const float gainLeft = m_gainLeft.load(std::memory_order_relaxed);
-    const float gainRight = m_gainRight.load(std::memory_order_relaxed);
-    float peak = 0.0f;
-    const int total = frames;
-    while (frames > 0) {
-        const int n = std::min(frames, kChunkFrames);
-        (void)fluid_synth_write_float(m_synth, n, m_left.data(), 0, 1, m_right.data(), 0, 1);
-        for (int i = 0; i < n; ++i) {
-            peak = std::max({peak, std::abs(m_left[i]), std::abs(m_right[i])});
-            out[2 * i] += m_left[i] * gainLeft;
-            out[2 * i + 1] += m_right[i] * gainRight;
-        }
-        out += 2 * n;
-        frames -= n;
-    }
-    m_gate.rendered(peak, total, m_rate);
+    if (m_renderer.wanted(m_synth))
+        m_renderer.render(m_synth, out, frames, m_gainLeft.load(std::memory_order_relaxed),
+                          m_gainRight.load(std::memory_order_relaxed));
 }
 
 void SequencerPlayer::publishPosition() noexcept
@@ -189,7 +173,7 @@ void SequencerPlayer::render(float* out, int frames) noexcept
     // Stopped, paused or just ended: let released notes and the reverb ring out.
     if (done < frames && m_synth != nullptr)
         renderSynth(out + 2 * done, frames - done);
-    m_resting.store(m_mode.load(std::memory_order_relaxed) == Mode::Stopped && (m_synth == nullptr || m_gate.idle()),
+    m_resting.store(m_mode.load(std::memory_order_relaxed) == Mode::Stopped && (m_synth == nullptr || m_renderer.idle()),
                     std::memory_order_release);
 }
 

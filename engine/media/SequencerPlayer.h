@@ -6,9 +6,9 @@
 #include "engine/media/DevicePlayer.h"
 #include "engine/media/MidiSong.h"
 #include "engine/synth/FluidTypes.h"
-#include "engine/synth/IdleGate.h"
 #include "engine/synth/PresetFonts.h"
 #include "engine/synth/PresetTracker.h"
+#include "engine/synth/SynthRenderer.h"
 
 #include <atomic>
 #include <memory>
@@ -56,17 +56,15 @@ private:
     ChaseState m_chaseState; // the rendering side's, filled by each chase
     fluid_synth_t* m_synth = nullptr;
     const synth::PresetFonts* m_presets = nullptr;
-    // Whoever drives the synth (the audio thread, or the GUI thread while it holds the device).
+    // Whoever drives the synth's.
     synth::PresetTracker m_tracker;
-    synth::IdleGate m_gate;
+    synth::SynthRenderer m_renderer;
     int m_rate;
     int64_t m_lengthFrames;
     int64_t m_cursor = 0;  // output frames since the start of the song
     size_t m_next = 0;     // first event not yet sent
     bool m_needsChase = true;
     std::atomic<bool> m_resting{true};
-    std::vector<float> m_left;
-    std::vector<float> m_right;
 };
 
 } // namespace media

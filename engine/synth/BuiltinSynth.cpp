@@ -67,6 +67,7 @@ BuiltinSynth::BuiltinSynth(audio::AudioOutput& output, std::string soundFont)
     : m_output(output)
     , m_soundFont(std::move(soundFont))
     , m_rate(output.sampleRate())
+    , m_renderer(output.sampleRate())
 {
     m_requestedProgram.fill(-1);
     m_selectedAfter.fill(-1);
@@ -413,19 +414,19 @@ void BuiltinSynth::render(float* out, int frames) noexcept
         return; // lent for longer than the stash lasts: this block goes without the synthesizer
 
     if (m_wake) {
-        m_gate.wake();
+        m_renderer.wake();
         m_wake = false;
     }
     while (const std::optional<std::uint32_t> message = m_ring.pop()) {
         play(synth, *message);
-        m_gate.wake();
+        m_renderer.wake();
     }
-    const bool sounding = m_gate.wanted(synth);
+    const bool sounding = m_renderer.wanted(synth);
     if (m_lendWanted.load(std::memory_order_acquire) && frames <= kStashFrames) {
         if (sounding) {
             const int ahead = std::max(frames, std::min(kLendAheadFrames, kStashFrames));
             std::fill(m_stash.begin(), m_stash.begin() + 2 * ahead, 0.0f);
-            renderInto(synth, m_stash.data(), ahead);
+            m_renderer.render(synth, m_stash.data(), ahead);
             for (int i = 0; i < 2 * frames; ++i)
                 out[i] += m_stash[static_cast<std::size_t>(i)];
             m_stashRead = frames;
@@ -435,27 +436,9 @@ void BuiltinSynth::render(float* out, int frames) noexcept
         return;
     }
     if (sounding)
-        renderInto(synth, out, frames);
-    m_idle.store(m_gate.idle(), std::memory_order_relaxed);
+        m_renderer.render(synth, out, frames);
+    m_idle.store(m_renderer.idle(), std::memory_order_relaxed);
     m_hold.store(Free, std::memory_order_release);
-}
-
-void BuiltinSynth::renderInto(fluid_synth_t* synth, float* out, int frames) noexcept
-{
-    float peak = 0.0f;
-    const int total = frames;
-    while (frames > 0) {
-        const int block = std::min(frames, kScratchFrames);
-        fluid_synth_write_float(synth, block, m_scratch.data(), 0, 2, m_scratch.data(), 1, 2);
-        for (int i = 0; i < 2 * block; ++i) {
-            const float sample = m_scratch[static_cast<std::size_t>(i)];
-            peak = std::max(peak, std::abs(sample));
-            out[i] += sample;
-        }
-        out += 2 * block;
-        frames -= block;
-    }
-    m_gate.rendered(peak, total, m_rate);
 }
 
 void BuiltinSynth::play(fluid_synth_t* synth, std::uint32_t shortMessage) noexcept

@@ -13,9 +13,9 @@
 
 #include "engine/synth/FluidTypes.h"
 #include "engine/SpscRing.h"
-#include "engine/synth/IdleGate.h"
 #include "engine/synth/Preset.h"
 #include "engine/synth/PresetFonts.h"
+#include "engine/synth/SynthRenderer.h"
 #include "platform/audio/AudioOutput.h"
 #include "platform/audio/AudioSource.h"
 
@@ -115,9 +115,7 @@ private:
 
     // Audio thread.
     void play(fluid_synth_t* synth, std::uint32_t shortMessage) noexcept;
-    void renderInto(fluid_synth_t* synth, float* out, int frames) noexcept;
 
-    static constexpr int kScratchFrames = 256;
     // How far ahead the audio thread renders before lending the synth: longer than a program change
     // takes (a few milliseconds with the samples in the page cache, ~10 ms for the largest instruments),
     // and short, as notes played meanwhile sound only after the stash (43 ms at 48 kHz).
@@ -154,9 +152,8 @@ private:
     std::vector<fluid_voice_t*> m_voices; // scratch for FluidSynth's voice list
 
     // Audio thread, or the GUI thread while lent.
-    IdleGate m_gate;
+    SynthRenderer m_renderer;
     bool m_wake = false;
-    std::array<float, 2 * kScratchFrames> m_scratch{};
     std::array<float, 2 * kStashFrames> m_stash{};
     int m_stashRead = 0;
     int m_stashEnd = 0;
