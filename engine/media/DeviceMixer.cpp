@@ -108,8 +108,8 @@ void DeviceMixer::apply(const Command& c) noexcept
     case Op::Volume:
         p->setVolume(c.left, c.right);
         break;
-    case Op::Call:
-        c.call(p, c.argument, c.argument2);
+    case Op::LendSynth:
+        p->attachSynth(c.synth, c.presets);
         break;
     case Op::Close:
         m_playing[c.slot] = nullptr;

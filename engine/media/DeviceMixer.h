@@ -26,17 +26,16 @@ public:
     static constexpr int kSlots = 16;
 
     struct Command {
-        enum class Op : uint8_t { Attach, Play, Pause, Resume, Stop, Seek, Volume, Call, Close };
+        enum class Op : uint8_t { Attach, Play, Pause, Resume, Stop, Seek, Volume, LendSynth, Close };
         Op op = Op::Stop;
         uint8_t slot = 0;
         uint32_t token = 0;    // Play, Seek: what the player's prepareSeek() returned
         int64_t ms = -1;       // Play (-1: from where it is), Seek
         int16_t left = 1000;   // Volume
         int16_t right = 1000;
-        DevicePlayer* player = nullptr;                    // Attach
-        void (*call)(DevicePlayer*, void*, const void*) = nullptr; // Call: run on the rendering thread
-        void* argument = nullptr;
-        const void* argument2 = nullptr;
+        DevicePlayer* player = nullptr;              // Attach
+        fluid_synth_t* synth = nullptr;              // LendSynth: the synth to play through from now on, or none
+        const synth::PresetFonts* presets = nullptr; // LendSynth: the presets loaded in it
     };
 
     // `sampleRate`: the rate of the output that renders the mixer.

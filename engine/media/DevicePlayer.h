@@ -4,8 +4,14 @@
 // or on the GUI thread while no output renders the mixer. Mode and position are atomics that the
 // GUI thread reads back; the player is made and destroyed on the GUI thread.
 
+#include "engine/synth/FluidTypes.h"
+
 #include <atomic>
 #include <cstdint>
+
+namespace synth {
+class PresetFonts;
+}
 
 namespace media {
 
@@ -39,6 +45,11 @@ public:
     virtual void seekPrepared(int64_t ms, uint32_t /*token*/) noexcept { seek(ms); }
     // GUI thread, for tests and benchmarks: returns once whatever the player reads ahead is read.
     virtual void waitUntilBuffered() const {}
+
+    // On the thread that renders: the synth that the device plays through from now on (lent by the engine,
+    // which keeps it alive until it has taken it back) with the presets loaded in it, or none (null).
+    // Devices that play no synth ignore it.
+    virtual void attachSynth(fluid_synth_t* /*synth*/, const synth::PresetFonts* /*presets*/) {}
 
     [[nodiscard]] Mode mode() const { return m_mode.load(std::memory_order_acquire); }
     [[nodiscard]] int64_t positionMs() const { return m_positionMs.load(std::memory_order_acquire); }

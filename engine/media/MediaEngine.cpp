@@ -15,41 +15,19 @@
 
 namespace media {
 
-namespace {
-
 using Op = DeviceMixer::Command::Op;
-
-// Runs on the rendering side, as a command: the synth comes between two blocks of the player.
-void attachSynth(DevicePlayer* player, void* synth, const void* pinned)
-{
-    static_cast<SequencerPlayer*>(player)->attachSynth(static_cast<fluid_synth_t*>(synth),
-                                                       static_cast<const synth::PresetFonts*>(pinned));
-}
-
-void detachSynth(DevicePlayer* player, void*, const void*)
-{
-    static_cast<SequencerPlayer*>(player)->attachSynth(nullptr, nullptr);
-}
-
-} // namespace
 
 MediaEngine::MediaEngine(audio::AudioOutput* output)
     : m_clock(output == nullptr ? std::make_unique<audio::ClockOutput>() : nullptr),
       m_output(output != nullptr ? output : m_clock.get()),
-      m_mixer(m_output->sampleRate())
+      m_mixer(m_output->sampleRate()),
+      m_synths(m_mixer, m_output->sampleRate(), m_mutex, [this] { returnRestingSynths(); })
 {
 }
 
 MediaEngine::~MediaEngine()
 {
-    if (m_keeper.joinable()) {
-        {
-            std::lock_guard lock(m_mutex);
-            m_stopKeeper = true;
-        }
-        m_keeperWake.notify_one();
-        m_keeper.join();
-    }
+    m_synths.stopKeeper();
     while (!m_devices.empty())
         close(m_devices.begin()->first);
 }
@@ -85,70 +63,25 @@ void MediaEngine::applyWaitingCommands()
 
 void MediaEngine::collect()
 {
-    m_mixer.collect([this](int slot) {
-        auto& synth = m_closingSynths[static_cast<size_t>(slot)];
-        if (synth.valid()) {
-            m_synths->release(synth);
-            synth = {};
-        }
-    });
+    m_mixer.collect([this](int slot) { m_synths.returned(slot); });
 }
 
 // A sequencer whose song has stopped (or ended) and rung out gives its synth back: the rendering side
-// drops it through a command, and once that is applied the pool destroys it. The next play makes a new
+// drops it through a command, and once that is applied the synth is destroyed. The next play makes a new
 // one, as the first play did, and chases the song's state into it. The progress display asks for the
-// position while a song plays, and the keeper looks in after it has ended. Not from collect(): posting
-// may apply the waiting commands, which collects.
+// position while a song plays, and the synths' keeper looks in after it has ended. Not from collect():
+// posting may apply the waiting commands, which collects.
 void MediaEngine::returnRestingSynths()
 {
     for (auto& [alias, d] : m_devices) {
-        if (d.detaching.valid() && m_mixer.applied() >= d.detachCommand) {
-            m_synths->release(d.detaching);
-            d.detaching = {};
-        }
-        if (!d.synthAttached || m_mixer.applied() < d.lastCommand || d.player->mode() != Mode::Stopped)
-            continue;
-        auto* sequencer = static_cast<SequencerPlayer*>(d.player);
-        if (!sequencer->resting())
+        m_synths.releaseTakenBack(d.slot);
+        // Only once every command sent to the device is applied does its player tell how its song stands.
+        if (m_mixer.applied() < d.lastCommand || !m_synths.resting(d.slot))
             continue;
         d.mode = Mode::Stopped;
         d.positionMs = d.player->positionMs();
-        DeviceMixer::Command detach;
-        detach.op = Op::Call;
-        detach.call = detachSynth;
-        post(d, detach);
-        d.detaching = std::move(d.synth);
-        d.detachCommand = d.lastCommand;
-        d.synth = m_synths->acquire(sequencer->song());
-        d.synthAttached = false;
-    }
-}
-
-bool MediaEngine::holdsSynths() const
-{
-    return std::any_of(m_devices.begin(), m_devices.end(),
-                       [](const auto& entry) { return entry.second.synthAttached || entry.second.detaching.valid(); });
-}
-
-void MediaEngine::startKeeper()
-{
-    if (!m_keeper.joinable())
-        m_keeper = std::thread([this] { keep(); });
-    m_keeperWake.notify_one();
-}
-
-void MediaEngine::keep()
-{
-    // Four looks a second: a song's synth goes back within a quarter of a second of its tail.
-    constexpr auto kPeriod = std::chrono::milliseconds(250);
-    std::unique_lock lock(m_mutex);
-    while (!m_stopKeeper) {
-        if (holdsSynths())
-            m_keeperWake.wait_for(lock, kPeriod);
-        else
-            m_keeperWake.wait(lock);
-        if (!m_stopKeeper)
-            returnRestingSynths();
+        post(d, SequencerSynths::takeBackCommand());
+        m_synths.takenBack(d.slot, d.lastCommand);
     }
 }
 
@@ -197,8 +130,7 @@ uint32_t MediaEngine::open(std::string_view deviceType, std::string_view element
         return code(MediaError::AliasInUse);
 
     std::unique_ptr<DevicePlayer> player;
-    std::shared_future<fluid_synth_t*> synth;
-    const MediaError e = sequencer ? openSequencer(element, player, synth) : openAudioFile(element, player);
+    const MediaError e = sequencer ? openSequencer(element, player) : openAudioFile(element, player);
     if (e != MediaError::None)
         return code(e);
     Device device;
@@ -208,13 +140,10 @@ uint32_t MediaEngine::open(std::string_view deviceType, std::string_view element
         applyWaitingCommands(); // closed devices may still be on their way back
         device.slot = m_mixer.attach(std::move(player));
     }
-    if (device.slot < 0) {
-        player.reset();
-        if (synth.valid())
-            m_synths->release(synth);
+    if (device.slot < 0)
         return code(MediaError::TooManyDevices);
-    }
-    device.synth = std::move(synth);
+    if (sequencer)
+        m_synths.opened(device.slot, static_cast<const SequencerPlayer&>(*device.player));
     device.lastCommand = m_mixer.posted();
     m_devices.emplace(alias, std::move(device));
     if (!attachMixer()) {
@@ -226,8 +155,7 @@ uint32_t MediaEngine::open(std::string_view deviceType, std::string_view element
     return code(MediaError::None);
 }
 
-MediaError MediaEngine::openSequencer(std::string_view path, std::unique_ptr<DevicePlayer>& player,
-                                      std::shared_future<fluid_synth_t*>& synth)
+MediaError MediaEngine::openSequencer(std::string_view path, std::unique_ptr<DevicePlayer>& player)
 {
     const auto bytes = text::readWholeFile(path, MidiSong::kMaxFileBytes);
     if (!bytes)
@@ -235,9 +163,6 @@ MediaError MediaEngine::openSequencer(std::string_view path, std::unique_ptr<Dev
     auto song = MidiSong::parse(*bytes);
     if (!song)
         return MediaError::BadFileFormat;
-    if (!m_synths)
-        m_synths = std::make_unique<SynthPool>(m_output->sampleRate());
-    synth = m_synths->acquire(*song);
     player = std::make_unique<SequencerPlayer>(std::make_unique<const MidiSong>(std::move(*song)), m_output->sampleRate());
     return MediaError::None;
 }
@@ -263,9 +188,7 @@ void MediaEngine::close(const std::string& alias)
     DeviceMixer::Command c;
     c.op = Op::Close;
     post(d, c);
-    // A synth on its way back is the one to release with the player; the one waiting for the next
-    // play was never made then.
-    m_closingSynths[static_cast<size_t>(d.slot)] = d.detaching.valid() ? d.detaching : d.synth;
+    m_synths.closed(d.slot);
     m_devices.erase(it);
     if (m_devices.empty()) {
         // With nothing left to play the mixer leaves the output, and everything comes back at once.
@@ -316,23 +239,10 @@ MediaError MediaEngine::run(const MediaCommand& c, Device& d, std::string& reply
 
     // Every other verb is a command for the rendering side; d.mode and d.positionMs say what it will
     // make of the device, for the status commands that come before it is applied.
-    if ((c.verb == Verb::Play || c.verb == Verb::Resume) && d.synth.valid() && !d.synthAttached) {
-        // A sequencer gets its synth when it plays; the synth is made here (about 30 ms), and the wait
-        // is longer only when the SoundFont is still loading, that is when play follows the engine's
-        // first sequencer open at once.
-        if (d.detaching.valid()) {
-            // Played again before the synth went back: the rendering side drops it and takes it again.
-            d.synth = std::move(d.detaching);
-            d.detaching = {};
-        }
-        DeviceMixer::Command attach;
-        attach.op = Op::Call;
-        attach.call = attachSynth;
-        attach.argument = d.synth.get();
-        attach.argument2 = m_synths->presets(d.synth.get());
-        post(d, attach);
-        d.synthAttached = true;
-        startKeeper();
+    if (c.verb == Verb::Play || c.verb == Verb::Resume) {
+        // A sequencer gets its synth when it plays.
+        if (const std::optional<DeviceMixer::Command> lend = m_synths.lend(d.slot))
+            post(d, *lend);
     }
     DeviceMixer::Command command;
     d.mode = mode;

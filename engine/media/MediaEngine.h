@@ -1,22 +1,19 @@
 #pragma once
-// The media command service over real devices: audio files and a MIDI sequencer; GUI thread, and a
-// keeper thread of its own that takes back the synths of songs that have stopped and rung out. Playback
-// runs in a DeviceMixer rendered by the audio output's callback.
+// The media command service over real devices, audio files and MIDI songs: the table of open devices
+// behind the command strings; owned by the GUI thread, and entered under its lock by the keeper thread of
+// the songs' synths too (SequencerSynths). Playback runs in a DeviceMixer rendered by the audio output's
+// callback.
 
 #include "engine/media/DeviceMixer.h"
-#include "engine/media/SynthPool.h"
+#include "engine/media/SequencerSynths.h"
 #include "platform/audio/ClockOutput.h"
 #include "platform/media/MediaCommand.h"
 #include "platform/media/MediaService.h"
 
-#include <array>
-#include <condition_variable>
-#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
 namespace media {
 
@@ -45,14 +42,6 @@ private:
     struct Device {
         int slot = -1;
         DevicePlayer* player = nullptr; // owned by m_mixer
-        // Sequencer devices: the synth lent by m_synths, given to the player at a play and taken back
-        // once the song has stopped and rung out (a synth holds some 25 MB: its instruments, drum kit, voices).
-        std::shared_future<fluid_synth_t*> synth;
-        bool synthAttached = false;
-        // A synth taken back on the rendering side by command number `detachCommand`, released once
-        // that command has been applied.
-        std::shared_future<fluid_synth_t*> detaching;
-        uint64_t detachCommand = 0;
         int volumeLeft = 1000;
         int volumeRight = 1000;
         // What the device's last command leads to, shown until the mixer has applied it.
@@ -71,30 +60,18 @@ private:
     void applyWaitingCommands();
     void collect();
     void returnRestingSynths();
-    [[nodiscard]] bool holdsSynths() const;
-    void startKeeper();
-    void keep();
     void close(const std::string& alias);
-    [[nodiscard]] MediaError openSequencer(std::string_view path, std::unique_ptr<DevicePlayer>& player,
-                                           std::shared_future<fluid_synth_t*>& synth);
+    [[nodiscard]] MediaError openSequencer(std::string_view path, std::unique_ptr<DevicePlayer>& player);
     [[nodiscard]] MediaError openAudioFile(std::string_view path, std::unique_ptr<DevicePlayer>& player);
 
+    // Everything below belongs to whichever of the GUI thread and the synths' keeper holds m_mutex.
+    std::mutex m_mutex;
     std::unique_ptr<audio::ClockOutput> m_clock;
     audio::AudioOutput* m_output;
     DeviceMixer m_mixer;
-    std::unique_ptr<SynthPool> m_synths; // made at the first sequencer open
+    SequencerSynths m_synths;
     std::map<std::string, Device> m_devices;
-    // Synths of closed devices, released once their player is back from the rendering side.
-    std::array<std::shared_future<fluid_synth_t*>, DeviceMixer::kSlots> m_closingSynths;
     bool m_sourceAdded = false;
-
-    // Everything above belongs to whichever of the GUI thread and the keeper holds m_mutex. Nobody calls
-    // the engine once a song has ended (the progress display stops asking), so the keeper looks a few
-    // times a second, while some sequencer holds a synth, whether its song has stopped and rung out.
-    std::mutex m_mutex;
-    std::condition_variable m_keeperWake;
-    bool m_stopKeeper = false;
-    std::thread m_keeper; // started at the first play of a sequencer
 };
 
 // The program's own media service. Playback is mixed into `output`. With a null `output` the engine runs

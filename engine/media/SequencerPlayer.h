@@ -1,6 +1,6 @@
 #pragma once
-// Plays a parsed MIDI song through its own FluidSynth instance; render() on the audio thread,
-// transport on the GUI thread while held (see DevicePlayer).
+// Plays a parsed MIDI song through a FluidSynth synth of its own; owned by the thread that renders it
+// (the audio thread once attached to a DeviceMixer, where the transport runs too: see DevicePlayer).
 
 #include "engine/media/ChaseState.h"
 #include "engine/media/DevicePlayer.h"
@@ -29,10 +29,11 @@ public:
     void pause() override;
     void stop() override;
 
-    // GUI thread, held. `synth` is lent by the caller (a SynthPool) and must outlive the player, as
-    // must `presets`, the presets loaded in it (null when it has no SoundFont): a program change to any
-    // other preset is left out rather than have FluidSynth select what it does not hold.
-    void attachSynth(fluid_synth_t* synth, const synth::PresetFonts* presets);
+    // `synth` is lent by the caller (a SynthPool) and must outlive its use here, as must `presets`, the
+    // presets loaded in it (null when it has no SoundFont): a program change to any other preset is left
+    // out rather than have FluidSynth select what it does not hold. The song is brought to its state at
+    // its place in the new synth when it plays (see chase()).
+    void attachSynth(fluid_synth_t* synth, const synth::PresetFonts* presets) override;
 
     // Any thread. Whether the player was stopped at the end of its last block with nothing left ringing
     // in its synth (or with no synth): the synth can then go back until the next play.
