@@ -1,5 +1,7 @@
 #include "engine/media/SndfileReader.h"
 
+#include <sndfile.h>
+
 #include <algorithm>
 
 namespace media {

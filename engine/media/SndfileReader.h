@@ -5,10 +5,12 @@
 #include "engine/media/AudioFileReader.h"
 #include "platform/files/WatchedFile.h"
 
-#include <sndfile.h>
-
 #include <memory>
 #include <vector>
+
+// libsndfile's types, declared as its header declares them, which only the reader's source includes.
+typedef struct sf_private_tag SNDFILE;
+struct SF_INFO;
 
 namespace media {
 

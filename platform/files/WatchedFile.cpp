@@ -13,7 +13,8 @@ bool WatchedFile::identify(int fd, Identity& id)
     struct stat st{};
     if (fstat(fd, &st) != 0)
         return false;
-    id = {st.st_dev, st.st_ino, st.st_size, int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec};
+    id = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), static_cast<int64_t>(st.st_size),
+          int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec};
     return true;
 }
 
@@ -54,7 +55,8 @@ WatchedFile& WatchedFile::operator=(WatchedFile&& other) noexcept
 bool WatchedFile::isAt(const std::string& path) const
 {
     struct stat named{};
-    return stat(path.c_str(), &named) == 0 && named.st_ino == m_identity.inode && named.st_dev == m_identity.device;
+    return stat(path.c_str(), &named) == 0 && static_cast<uint64_t>(named.st_ino) == m_identity.inode &&
+           static_cast<uint64_t>(named.st_dev) == m_identity.device;
 }
 
 bool WatchedFile::unchanged() const

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <sys/types.h>
 
 namespace files {
 
@@ -30,9 +29,9 @@ public:
 
 private:
     struct Identity {
-        dev_t device = 0;
-        ino_t inode = 0;
-        off_t size = 0;
+        uint64_t device = 0;
+        uint64_t inode = 0;
+        int64_t size = 0;
         int64_t modifiedNs = 0;
         bool operator==(const Identity&) const = default;
     };
