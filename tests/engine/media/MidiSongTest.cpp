@@ -1,12 +1,11 @@
 #include "engine/media/MidiSong.h"
 #include "tests/engine/media/SmfBuilder.h"
+#include "tests/support/ReadFile.h"
 #include "tests/support/Skip.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,11 +16,6 @@ namespace {
 
 using namespace media::testing;
 
-Bytes readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
 
 } // namespace
 
@@ -123,7 +117,7 @@ TEST(MidiSongTest, CorpusFilesParseToTheirLengthsOrAreRefused)
             ++missing;
             continue;
         }
-        const std::optional<MidiSong> song = MidiSong::parse(readFile(path));
+        const std::optional<MidiSong> song = MidiSong::parse(testsupport::readBytes(path));
         ASSERT_EQ(song.has_value(), c.lengthMs.has_value());
         if (song) {
             EXPECT_EQ(song->lengthMs(), *c.lengthMs);
@@ -142,7 +136,7 @@ TEST(MidiSongTest, RunningStatusSurvivesMetaAndSysExEvents)
     for (const char* file : {"test-running-status-metaevent.mid", "test-running-status-sysex.mid"}) {
         SCOPED_TRACE(file);
         const auto song = MidiSong::parse(
-            readFile(std::string(PIANO_CORPUS_DIR "/midi/jazz-soft-test-midi-files/midi/") + file));
+            testsupport::readBytes(std::string(PIANO_CORPUS_DIR "/midi/jazz-soft-test-midi-files/midi/") + file));
         ASSERT_TRUE(song);
         std::vector<MidiSong::Event> notes;
         for (const auto& e : song->events())
@@ -160,7 +154,7 @@ TEST(MidiSongTest, FormatTwoPlaysTracksOneAfterAnother)
 {
     PIANO_NEED_CORPUS();
     const auto song = MidiSong::parse(
-        readFile(PIANO_CORPUS_DIR "/midi/jazz-soft-test-midi-files/midi/test-2-tracks-type-2.mid"));
+        testsupport::readBytes(PIANO_CORPUS_DIR "/midi/jazz-soft-test-midi-files/midi/test-2-tracks-type-2.mid"));
     ASSERT_TRUE(song);
     const auto& events = song->events();
     const auto firstOfTrack2 = std::find_if(events.begin(), events.end(),

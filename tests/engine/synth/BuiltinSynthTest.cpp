@@ -4,6 +4,7 @@
 #include "engine/synth/SoundFontLibrary.h"
 #include "platform/audio/OfflineOutput.h"
 #include "platform/audio/SdlOutput.h"
+#include "tests/support/ReadFile.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -172,11 +173,7 @@ TEST(BuiltinSynth, PlaysThroughTheRealOutputIntoSdlsDiskDriver)
     outputs.reset();
     output.reset();
 
-    std::ifstream in(file, std::ios::binary);
-    std::vector<float> samples;
-    float value;
-    while (in.read(reinterpret_cast<char*>(&value), sizeof value))
-        samples.push_back(value);
+    const std::vector<float> samples = testsupport::readFloats(file);
     std::filesystem::remove(file);
     ASSERT_GE(samples.size() * sizeof(float), wanted);
     float peak = 0;
