@@ -1,8 +1,8 @@
 #pragma once
 // One open device's playback, owned by the audio thread once attached to a DeviceMixer: render() and
-// the transport calls run there (the mixer applies the GUI thread's commands at the start of a block),
-// or on the GUI thread while no output renders the mixer. Mode and position are atomics that the
-// GUI thread reads back; the player is made and destroyed on the GUI thread.
+// the transport calls run there (the mixer applies the engine's commands at the start of a block), or
+// on the engine's side while no output renders the mixer. Mode and position are atomics that the
+// engine's side reads back; the player is made and destroyed there (see DeviceMixer).
 
 #include "engine/synth/FluidTypes.h"
 

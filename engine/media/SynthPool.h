@@ -1,5 +1,6 @@
 #pragma once
-// FluidSynth instances for the sequencer devices, sharing one SoundFont's samples; GUI thread.
+// FluidSynth instances for the sequencer devices, sharing one SoundFont's samples; used under the media
+// engine's lock, by the GUI thread and by the keeper of the songs' synths (SequencerSynths).
 
 #include "engine/synth/FluidTypes.h"
 #include "engine/synth/PresetFonts.h"

@@ -19,7 +19,7 @@ ClockOutput::~ClockOutput()
         m_thread.join();
 }
 
-bool ClockOutput::addSource(audio::AudioSource* source)
+bool ClockOutput::addSource(AudioSource* source)
 {
     if (source == nullptr)
         return false;
@@ -36,7 +36,7 @@ bool ClockOutput::addSource(audio::AudioSource* source)
     return true;
 }
 
-void ClockOutput::removeSource(audio::AudioSource* source)
+void ClockOutput::removeSource(AudioSource* source)
 {
     bool stop = false;
     {
@@ -61,7 +61,7 @@ void ClockOutput::run()
     std::unique_lock lock(m_mutex);
     while (!m_stop) {
         std::fill(scratch.begin(), scratch.end(), 0.0f);
-        for (audio::AudioSource* s : m_sources)
+        for (AudioSource* s : m_sources)
             s->render(scratch.data(), m_bufferFrames);
         next += period;
         const auto now = Clock::now();

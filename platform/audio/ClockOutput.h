@@ -13,7 +13,7 @@
 
 namespace audio {
 
-class ClockOutput final : public audio::AudioOutput {
+class ClockOutput final : public AudioOutput {
 public:
     explicit ClockOutput(int sampleRate = 48000, int bufferFrames = 480);
     ~ClockOutput() override;
@@ -22,8 +22,8 @@ public:
 
     int sampleRate() const override { return m_sampleRate; }
     int bufferFrames() const override { return m_bufferFrames; }
-    [[nodiscard]] bool addSource(audio::AudioSource* source) override;
-    void removeSource(audio::AudioSource* source) override;
+    [[nodiscard]] bool addSource(AudioSource* source) override;
+    void removeSource(AudioSource* source) override;
 
 private:
     void run();
@@ -32,7 +32,7 @@ private:
     int m_bufferFrames;
     std::mutex m_mutex; // guards m_sources and m_stop; held by the pulling thread while it renders
     std::condition_variable m_wake;
-    std::vector<audio::AudioSource*> m_sources;
+    std::vector<AudioSource*> m_sources;
     bool m_stop = false;
     std::thread m_thread;
 };
