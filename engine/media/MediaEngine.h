@@ -1,8 +1,9 @@
 #pragma once
-// The media command service over real devices, audio files and MIDI songs: the table of open devices
-// behind the command strings; owned by the GUI thread, and entered under its lock by the keeper thread of
-// the songs' synths too (SequencerSynths). Playback runs in a DeviceMixer rendered by the audio output's
-// callback.
+// The media command service over real devices (audio files, MIDI songs); owned by the GUI thread.
+//
+// The table of open devices behind the command strings. The keeper thread of the songs' synths
+// (SequencerSynths) enters it too, under its lock. Playback runs in a DeviceMixer rendered by the audio
+// output's callback.
 
 #include "engine/media/DeviceMixer.h"
 #include "engine/media/SequencerSynths.h"

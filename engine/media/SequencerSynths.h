@@ -1,7 +1,9 @@
 #pragma once
-// The synths of the sequencer devices over their life: made when a song plays, lent to its player, taken
-// back once the song has stopped and rung out, destroyed; used under the media engine's lock, by the GUI
-// thread and by a keeper thread of its own that looks in while a synth is lent.
+// The sequencer devices' synths over their life; used under the media engine's lock, and by a keeper thread.
+//
+// Made when a song plays, lent to its player, taken back once the song has stopped and rung out,
+// destroyed. The GUI thread calls it, and so does a keeper thread of its own that looks in while a synth
+// is lent; both hold the media engine's lock.
 
 #include "engine/media/DeviceMixer.h"
 #include "engine/media/SynthPool.h"

@@ -1,7 +1,9 @@
 #pragma once
-// The keyboard synthesizer's presets over FluidSynth: what a program change or a reset selects is pinned
-// before it is selected, and what nothing needs any more is unpinned; owned by whichever thread holds the
-// synth (its loading thread, then the GUI thread while the audio thread has lent it).
+// The keyboard synthesizer's program changes and resets over FluidSynth; owned by whoever holds the synth.
+//
+// What a program change or a reset selects is pinned before it is selected, and what nothing needs any more
+// is unpinned. Whoever holds the synth: its loading thread, then the GUI thread while the audio thread has
+// lent it.
 
 #include "engine/synth/FluidTypes.h"
 #include "engine/synth/PresetFonts.h"

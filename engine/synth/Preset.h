@@ -1,6 +1,5 @@
 #pragma once
-// A General MIDI preset by bank and program, and how FluidSynth picks one for a program change; plain
-// values and pure functions, any thread.
+// A preset by bank and program, and how FluidSynth picks one for a program change; values, any thread.
 
 #include <cstddef>
 #include <optional>

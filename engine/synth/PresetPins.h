@@ -1,6 +1,5 @@
 #pragma once
-// Which presets the keyboard's synthesizer keeps pinned, keyed on the voices that sound; owned by
-// whichever thread holds the synth.
+// Which presets the keyboard's synthesizer keeps pinned, keyed on voices; owned by whoever holds the synth.
 
 #include "engine/synth/Preset.h"
 #include "engine/synth/PresetSet.h"

@@ -1,6 +1,5 @@
 #pragma once
-// What FluidSynth makes of a stream of MIDI events as far as choosing presets goes; owned by whoever
-// drives the synth, no allocation.
+// Which preset FluidSynth picks after a stream of MIDI events; owned by whoever drives the synth.
 
 #include "engine/synth/Preset.h"
 #include "engine/synth/SysEx.h"

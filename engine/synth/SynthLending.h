@@ -1,6 +1,5 @@
 #pragma once
-// Lends the keyboard's FluidSynth synth from its audio thread to the GUI thread between two blocks; the
-// GUI thread and the audio thread each use their own side.
+// Lends the keyboard's synth from its audio thread to the GUI thread; each of the two uses its own side.
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,9 @@
 #pragma once
-// The keyboard's synthesizer as it loads: a thread of its own reads the SoundFont and makes the FluidSynth
-// synth with its first instrument, while program changes that come meanwhile are kept for it. Made, asked
-// and destroyed on the GUI thread, which joins the loading thread.
+// Loads the keyboard's synthesizer on a thread of its own, keeping program changes for it; owned by the GUI thread.
+//
+// The loading thread reads the SoundFont and makes the FluidSynth synth with its first instrument, while
+// program changes that come meanwhile are kept for it. The GUI thread makes, asks and destroys the loader,
+// and joins the loading thread.
 
 #include "engine/synth/FluidTypes.h"
 #include "engine/synth/KeyboardPresets.h"

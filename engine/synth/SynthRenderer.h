@@ -1,6 +1,5 @@
 #pragma once
-// Renders a FluidSynth synth into a mix, block by block, and only while it sounds; owned by the thread
-// that renders the synth (an audio thread).
+// Renders a FluidSynth synth into a mix only while it sounds; owned by the thread that renders it (audio).
 
 #include "engine/synth/FluidTypes.h"
 #include "engine/synth/IdleGate.h"
