@@ -5,11 +5,13 @@
 #include "engine/media/ChaseState.h"
 #include "engine/media/DevicePlayer.h"
 #include "engine/media/MidiSong.h"
+#include "engine/media/ReplayBuffer.h"
 #include "engine/synth/FluidTypes.h"
 #include "engine/synth/PresetFonts.h"
 #include "engine/synth/PresetTracker.h"
 #include "engine/synth/SynthRenderer.h"
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -23,6 +25,8 @@ public:
     SequencerPlayer(std::unique_ptr<const MidiSong> song, int outputRate);
 
     void render(float* out, int frames) noexcept override;
+    // Plays again what it played (a synthesizer cannot go back), then renders on.
+    void rewind(int64_t frames) noexcept override;
     [[nodiscard]] int64_t lengthMs() const override { return m_song->lengthMs(); }
     void seek(int64_t ms) override;
     void play() override;
@@ -47,7 +51,10 @@ private:
     [[nodiscard]] bool pinned(synth::PresetTracker::Request request) const noexcept;
     // Brings the synth to the state the song has at the cursor; bounded work (see ChaseIndex).
     void chase();
-    void renderSynth(float* out, int frames) noexcept;
+    // Whether what is rendered is the song playing, kept to be played again (at most kChunkFrames frames
+    // at a time), or what rings on after it.
+    enum class Keep { Yes, No };
+    void renderSynth(float* out, int frames, Keep keep) noexcept;
     void publishPosition() noexcept;
 
     static constexpr int kChunkFrames = 256;
@@ -66,6 +73,9 @@ private:
     size_t m_next = 0;     // first event not yet sent
     bool m_needsChase = true;
     std::atomic<bool> m_resting{true};
+    std::array<float, 2 * kChunkFrames> m_dry{}; // what the song played, before the volume
+    ReplayBuffer m_replay;
+    int64_t m_quietTail = 0; // output frames rendered since the song last played a frame
 };
 
 } // namespace media

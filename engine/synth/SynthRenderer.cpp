@@ -7,7 +7,8 @@
 
 namespace synth {
 
-void SynthRenderer::render(fluid_synth_t* synth, float* out, int frames, float gainLeft, float gainRight) noexcept
+void SynthRenderer::render(fluid_synth_t* synth, float* out, int frames, float gainLeft, float gainRight,
+                           float* dry) noexcept
 {
     float peak = 0.0f;
     const int total = frames;
@@ -20,6 +21,10 @@ void SynthRenderer::render(fluid_synth_t* synth, float* out, int frames, float g
             peak = std::max({peak, std::abs(left), std::abs(right)});
             out[2 * i] += left * gainLeft;
             out[2 * i + 1] += right * gainRight;
+        }
+        if (dry != nullptr) {
+            std::copy_n(m_scratch.data(), 2 * block, dry);
+            dry += 2 * block;
         }
         out += 2 * block;
         frames -= block;

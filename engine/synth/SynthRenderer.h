@@ -21,8 +21,9 @@ public:
     // Whether the coming block needs rendering: a voice sounds, or the last one's tail has not faded yet.
     [[nodiscard]] bool wanted(fluid_synth_t* synth) noexcept { return m_gate.wanted(synth); }
     // Adds `frames` stereo frames of the synth to `out` (interleaved), the left channel scaled by
-    // `gainLeft` and the right by `gainRight`.
-    void render(fluid_synth_t* synth, float* out, int frames, float gainLeft = 1.0f, float gainRight = 1.0f) noexcept;
+    // `gainLeft` and the right by `gainRight`; with `dry`, also writes them there as rendered, unscaled.
+    void render(fluid_synth_t* synth, float* out, int frames, float gainLeft = 1.0f, float gainRight = 1.0f,
+                float* dry = nullptr) noexcept;
     // Something was played: render from now on until quiet again.
     void wake() noexcept { m_gate.wake(); }
     [[nodiscard]] bool idle() const noexcept { return m_gate.idle(); }
