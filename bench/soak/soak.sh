@@ -139,13 +139,21 @@ sample() {
 start=$(now)
 next_sample=0 next_instrument=10 next_play=20 next_score=5 next_accompaniment=12
 n_score=0 n_accompaniment=0 presses=0
+storm_time=0
+# A storm of 30 presses, its time added to the keys' playing time.
+timed_storm() {
+  local begun
+  begun=$(now)
+  storm; presses=$((presses + 30))
+  storm_time=$(awk -v a="$(now)" -v b="$begun" -v s="$storm_time" 'BEGIN { print s + a - b }')
+}
 # The fixed cycle: what a session does, in the same order each time, ending at rest.
 cycle() {
   local f
   for f in "${accompaniments[@]}"; do
     load 540 "$f"; n_accompaniment=$((n_accompaniment + 1))
     click 24 640
-    storm; storm; presses=$((presses + 60))
+    timed_storm; timed_storm
   done
   # Instrument 20, then back to the piano: each cycle ends with the same instrument's samples held.
   click 88 325
@@ -172,13 +180,10 @@ for ((c = 1; c <= cycles; c++)); do
   cycle
   sample "$c"
 done
-storm_time=${storm_time:-0}
 while [ "$cycles" -eq 0 ]; do
   t=$(elapsed)
   [ "$t" -ge "$duration" ] && break
-  storm_start=$(now)
-  storm; presses=$((presses + 30))
-  storm_time=$(awk -v a="$(now)" -v b="$storm_start" -v s="${storm_time:-0}" 'BEGIN { print s + a - b }')
+  timed_storm
   t=$(elapsed)
   if [ "$t" -ge "$next_sample" ]; then sample "$t"; next_sample=$((next_sample + 10)); fi
   if [ "$t" -ge "$next_instrument" ]; then
