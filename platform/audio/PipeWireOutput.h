@@ -1,0 +1,162 @@
+#pragma once
+// One playback stream of a PipeWire server, through its own API; owned by the GUI thread. A control thread
+// of its own talks to the server, and PipeWire's data thread renders the sources.
+//
+// Why beside the PulseAudio output: on PipeWire the PulseAudio service grants a quantum of its own whatever
+// the stream asks (16 ms for a request of 5-7 ms) and tells the stream of few of its dropouts, so the
+// keyboard's latency can neither be chosen nor follow the machine. A native stream sets its node's latency
+// itself and sees every graph cycle it misses.
+//
+// Threads: the GUI thread adds and removes sources (SourceMixer) and wakes the stream (an atomic flag and an
+// event of the control loop). The control thread owns the context, the core, the stream, the
+// LatencyController and the reconnect timer. PipeWire's data thread calls onProcess(): it mixes, counts
+// missed cycles and played frames in atomics, and signals the control loop's event; it never allocates,
+// locks, logs or waits.
+
+#include "platform/audio/AudioOutput.h"
+#include "platform/audio/LatencyController.h"
+#include "platform/audio/SourceMixer.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+struct pw_context;
+struct pw_core;
+struct pw_loop;
+struct pw_registry;
+struct pw_stream;
+struct spa_source;
+
+namespace audio {
+
+class PipeWireOutput final : public AudioOutput {
+public:
+    struct Options {
+        OutputRole role = OutputRole::Accompaniment;
+        int sampleRate = 48000;
+        // The server to use; empty means the default one (PIPEWIRE_REMOTE, else the user's pipewire-0).
+        std::string remote;
+        // Keyboard: where the node's latency starts and the bounds it moves in. The server rounds a request
+        // down to a power of two frames and grants at most its largest quantum (2048 frames by default), so
+        // the ladder ends there.
+        LatencyController::Options latency = keyboardLatency();
+        // Accompaniment: the latency its node asks for; the graph runs at the smallest any node asks for.
+        double accompanimentLatencyMs = 42.7;
+        // Print a line to standard error when the keyboard's latency changes.
+        bool logLatency = true;
+        // How long open() waits for the server to take the stream before it gives up.
+        int openTimeoutMs = 5000;
+
+        static LatencyController::Options keyboardLatency()
+        {
+            LatencyController::Options o;
+            o.maxMs = 42.7;
+            return o;
+        }
+    };
+
+    // Connects and starts the stream; nullptr when no PipeWire server answers or it has no audio sink (a
+    // desktop whose sound goes through another server may run PipeWire for video alone). Blocks only while
+    // connecting.
+    [[nodiscard]] static std::unique_ptr<PipeWireOutput> open(const Options& options);
+    ~PipeWireOutput() override;
+    PipeWireOutput(const PipeWireOutput&) = delete;
+    PipeWireOutput& operator=(const PipeWireOutput&) = delete;
+
+    int sampleRate() const override { return m_options.sampleRate; }
+    int bufferFrames() const override { return m_chunkFrames; }
+    [[nodiscard]] bool addSource(AudioSource* source) override;
+    void removeSource(AudioSource* source) override;
+    void wake() noexcept override;
+
+    // Any thread. The latency in force: the graph's quantum and the delay from the graph to the device;
+    // 0 until the stream has run.
+    double latencyMs() const { return m_latencyUs.load() / 1000.0; }
+    // Any thread. The latency the stream asks of the server now (keyboard: the controller's choice).
+    double requestedLatencyMs() const { return m_requestedUs.load() / 1000.0; }
+    // Any thread. Graph cycles the stream missed (each a dropout), connections made (1 until the server
+    // restarts), and whether the stream is paused because every source is idle.
+    long long underruns() const { return m_xruns.load(); }
+    int connections() const { return m_connections.load(); }
+    bool corked() const { return m_paused.load(); }
+
+private:
+    explicit PipeWireOutput(const Options& options);
+    void run();
+    void connect();
+    void teardown();
+    void scheduleReconnect();
+    void createStream();
+    void settle(bool connected);
+    void setActive(bool active);
+    void applyLatency();
+    void onSignal();
+    void onProcess() noexcept;
+    void publishLatency();
+
+    // The listener records PipeWire writes into and the callbacks it calls, kept out of this header.
+    struct Hooks;
+    const Options m_options;
+    const int m_chunkFrames;
+    SourceMixer m_mixer;
+    std::unique_ptr<Hooks> m_hooks;
+
+    // Control thread only (m_loop, m_event and m_stream are set before the threads that read them run).
+    pw_loop* m_loop = nullptr;
+    spa_source* m_event = nullptr;
+    spa_source* m_reconnect = nullptr;
+    pw_context* m_context = nullptr;
+    pw_core* m_core = nullptr;
+    pw_registry* m_registry = nullptr;
+    pw_stream* m_stream = nullptr;
+    int m_syncSeq = -1;
+    bool m_sinkSeen = false;
+    bool m_everConnected = false;
+    bool m_streamUp = false; // the current stream has reached the server
+    bool m_reconnectPending = false;
+    std::optional<LatencyController> m_controller; // keyboard only
+    long long m_seenXruns = 0;
+    long long m_seenFrames = 0;
+    long long m_loggedLatencyUs = -1;
+    bool m_logPending = false;
+
+    // Data thread only.
+    long long m_idleFrames = 0;
+    std::uint64_t m_lastTicks = 0;
+    std::uint64_t m_lastCycleTicks = 0; // the length of the last cycle, in the graph's ticks
+    std::uint32_t m_seenGeneration = ~0u;
+    std::uint32_t m_seenStarts = ~0u;
+    long long m_framesSinceSignal = 0;
+
+    std::thread m_thread;
+    std::atomic<bool> m_quit{false};
+    std::atomic<bool> m_wakeRequested{false};
+    // Counted up by the control thread whenever it handles a wake; a pause request names the generation it
+    // was made in, so one made before a wake (from a mix that did not yet see the new work) is ignored.
+    std::atomic<std::uint32_t> m_generation{0};
+    std::atomic<std::uint32_t> m_pauseRequest{0}; // 0: none, else the generation + 1
+    // Counted up by the control thread when a stream is made or resumed, so the data thread does not take the
+    // graph's clock that ran on without it for missed cycles.
+    std::atomic<std::uint32_t> m_starts{0};
+    std::atomic<bool> m_paused{false};
+    std::atomic<long long> m_xruns{0};
+    std::atomic<long long> m_playedFrames{0};
+    std::atomic<long long> m_cycleUs{0};
+    std::atomic<long long> m_delayUs{0};
+    std::atomic<long long> m_latencyUs{0};
+    std::atomic<long long> m_requestedUs{0};
+    std::atomic<int> m_connections{0};
+
+    // The open() handshake: the GUI thread waits here, the control thread only notifies.
+    std::mutex m_openMutex;
+    std::condition_variable m_openChanged;
+    int m_opened = 0; // 1 connected, 2 failed
+};
+
+} // namespace audio
