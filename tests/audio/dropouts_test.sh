@@ -1,6 +1,7 @@
 #!/bin/sh
-# Sound through a real sound server on this machine, as the user hears it: a private PulseAudio server with
-# one null sink for the accompaniment and one for the keyboard, each recorded from its monitor. The
+# Sound through a real sound server on this machine, as the user hears it: a private PulseAudio server (or,
+# with SOUND_SERVER=pipewire, a private PipeWire) with one null sink for the accompaniment and one for the
+# keyboard, each recorded from its monitor. The
 # accompaniment plays a 1 kHz tone from a 48 kHz wav while the keyboard's synthesizer holds an organ note;
 # a discontinuity counter finds every gap and jump. Loading the file plays it, and ▲ then restarts it
 # four times, each time clicked twice (see below): a restart jumps, but must never put silence into the
@@ -23,12 +24,14 @@ player=$3
 shift 3
 . "$(dirname "$0")/../support/peers.sh"
 . "$(dirname "$0")/../support/pulse_server.sh"
-need pulseaudio pactl parec sox
+. "$(dirname "$0")/../support/pipewire_server.sh"
+. "$(dirname "$0")/../support/sound_server.sh"
+server_need
+need sox
 [ "$mode" = --piano ] && need Xvfb xdotool import convert
 
 work=$(mktemp -d)
-pulse_pid=
-trap 'end_peers $player_pid $xvfb_pid $recorder_a $recorder_k $pulse_pid' EXIT
+trap 'end_peers $player_pid $xvfb_pid $recorder_a $recorder_k $(server_pids)' EXIT
 fail() { echo "FAIL: $*"; show_logs; exit 1; }
 
 accompaniment_seconds=${ACCOMPANIMENT_SECONDS:-60}
@@ -39,7 +42,7 @@ play_seconds=$((accompaniment_seconds > settle_seconds + keyboard_seconds ? acco
 play_seconds=$((play_seconds + 4))
 
 sox -n -r 48000 -b 16 -c 2 "$work/tone.wav" synth $((play_seconds + 5)) sine 1000 vol 0.5 || fail "sox"
-pulse_start acc kbd:production || fail "PulseAudio did not start"
+server_start acc kbd:production || fail "the sound server did not start"
 
 # Whether the pixel at client coordinates (x, y) has the list's own blue (a row not selected).
 list_blue_at() {

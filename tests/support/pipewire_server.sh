@@ -43,7 +43,8 @@ pipewire_start() {
 
     pipewire >>"$work/pipewire.log" 2>&1 &
     pipewire_pid=$!
-    wait_up_to 10 test -S "$XDG_RUNTIME_DIR/pipewire-0" || return 1
+    # Asked, not looked for: a killed server leaves its socket file behind.
+    wait_up_to 10 pipewire_answers || return 1
     wireplumber >>"$work/wireplumber.log" 2>&1 &
     wireplumber_pid=$!
     pipewire -c "$work/pipewire-pulse.conf" >>"$work/pipewire-pulse.log" 2>&1 &
@@ -62,6 +63,8 @@ pipewire_start() {
     wait_up_to 10 sinks_ready "$@" || return 1
     pactl set-default-sink "${1%%:*}" >/dev/null
 }
+
+pipewire_answers() { pw-cli info 0 >/dev/null 2>&1; }
 
 pipewire_end() {
     kill "$1" $pipewire_pulse_pid $wireplumber_pid $pipewire_pid 2>/dev/null
