@@ -44,7 +44,8 @@ public:
         std::string remote;
         // Keyboard: where the node's latency starts and the bounds it moves in. The server rounds a request
         // down to a power of two frames and grants at most its largest quantum (2048 frames by default), so
-        // the ladder ends there.
+        // the ladder ends there; it starts at 256 frames, as below that every other stream of the graph
+        // would have to run at our pace too.
         LatencyController::Options latency = keyboardLatency();
         // Accompaniment: the latency its node asks for; the graph runs at the smallest any node asks for.
         double accompanimentLatencyMs = 42.7;
@@ -56,6 +57,7 @@ public:
         static LatencyController::Options keyboardLatency()
         {
             LatencyController::Options o;
+            o.minMs = 5.34;
             o.maxMs = 42.7;
             return o;
         }

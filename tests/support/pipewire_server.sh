@@ -61,7 +61,8 @@ pipewire_start() {
         done
     }
     wait_up_to 10 sinks_ready "$@" || return 1
-    pactl set-default-sink "${1%%:*}" >/dev/null
+    # Refused ("Not supported") until WirePlumber keeps the default sinks.
+    wait_up_to 10 pactl set-default-sink "${1%%:*}" 2>/dev/null
 }
 
 pipewire_answers() { pw-cli info 0 >/dev/null 2>&1; }
