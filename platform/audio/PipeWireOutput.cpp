@@ -408,6 +408,7 @@ void PipeWireOutput::onProcess() noexcept
         // A new or resumed stream: the clock went on without it, which is no dropout.
         m_seenStarts = starts;
         m_lastCycleTicks = 0;
+        m_sounded = false;
     }
     bool signal = false;
     pw_buffer* buffer = pw_stream_dequeue_buffer(m_stream);
@@ -461,10 +462,14 @@ void PipeWireOutput::onProcess() noexcept
         m_framesSinceSignal = 0;
         signal = true;
     }
-    // Paused once every source has been idle for longer than what the graph still holds of ours, so that
-    // all of it has been heard.
+    // Paused once every source has been idle for longer than what the graph still holds of ours (so that
+    // all of it has been heard), and after a sound only once it has been idle for a while.
     m_idleFrames = idle ? m_idleFrames + frames : 0;
-    if (idle && m_idleFrames > 2LL * frames + m_chunkFrames && !m_wakeRequested.load()) {
+    m_sounded = m_sounded || !idle;
+    const long long pauseAfter = m_sounded
+        ? std::max(2LL * frames + m_chunkFrames, static_cast<long long>(m_options.pauseAfterIdleMs) * m_options.sampleRate / 1000)
+        : 2LL * frames + m_chunkFrames;
+    if (idle && m_idleFrames > pauseAfter && !m_wakeRequested.load()) {
         if (m_pauseRequest.exchange(generation + 1) != generation + 1)
             signal = true;
     }

@@ -51,6 +51,12 @@ public:
         double accompanimentLatencyMs = 42.7;
         // Print a line to standard error when the keyboard's latency changes.
         bool logLatency = true;
+        // Once it has sounded, the stream pauses only after this long without sound. While it runs, the graph
+        // keeps the quantum we ask for, so the next note needs neither a resume nor the end of a longer
+        // cycle that another stream asked for (up to 43 ms), and the other streams of the graph hear no
+        // change of quantum (PipeWire 0.3.65 clicks every stream of a graph at each change). A stream that
+        // has not sounded since it started pauses at once.
+        int pauseAfterIdleMs = 10000;
         // How long open() waits for the server to take the stream before it gives up.
         int openTimeoutMs = 5000;
 
@@ -130,6 +136,7 @@ private:
 
     // Data thread only.
     long long m_idleFrames = 0;
+    bool m_sounded = false; // since the stream started or resumed
     std::uint64_t m_lastTicks = 0;
     std::uint64_t m_lastCycleTicks = 0; // the length of the last cycle, in the graph's ticks
     std::uint32_t m_seenGeneration = ~0u;

@@ -37,7 +37,8 @@ public:
         const std::string support = PIANO_SOURCE_DIR "/tests/support";
         const char* script = R"(
             work=$1; . "$2/peers.sh"; . "$2/pulse_server.sh"; . "$2/pipewire_server.sh"
-            trap 'kill $(pipewire_pids) 2>/dev/null; wait; exit 0' TERM
+            trap 'kill $(pipewire_pids) 2>/dev/null; wait' EXIT
+            trap 'exit 0' TERM
             if [ "$3" = daemon ]; then
                 export XDG_RUNTIME_DIR="$work/runtime" PIPEWIRE_RUNTIME_DIR="$work/runtime"
                 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
@@ -153,18 +154,30 @@ protected:
 
 TEST_F(PipeWireOutputTest, PausesWhileEverySourceIsIdleAndWakesAtOnce)
 {
+    constexpr int kDelayMs = 2000;
+    constexpr long long kDelayFrames = 48000LL * kDelayMs / 1000;
     for (audio::OutputRole role : {audio::OutputRole::Keyboard, audio::OutputRole::Accompaniment}) {
-        std::unique_ptr<audio::PipeWireOutput> output = audio::PipeWireOutput::open(options(role));
+        audio::PipeWireOutput::Options o = options(role);
+        o.pauseAfterIdleMs = kDelayMs;
+        std::unique_ptr<audio::PipeWireOutput> output = audio::PipeWireOutput::open(o);
         ASSERT_NE(output, nullptr);
+        // Nothing has sounded yet: it pauses at once.
         TestSource source;
+        source.m_resting.store(true);
         ASSERT_TRUE(output->addSource(&source));
-        ASSERT_TRUE(eventually([&] { return source.m_frames.load() > 48000 / 2; })) << "the stream does not run";
-        EXPECT_FALSE(output->corked());
+        ASSERT_TRUE(eventually([&] { return output->corked(); })) << "an idle stream keeps running";
+        EXPECT_LT(source.m_frames.load(), kDelayFrames);
 
+        source.m_resting.store(false);
+        output->wake();
+        ASSERT_TRUE(eventually([&] { return !output->corked() && source.m_frames.load() > 48000 / 2; }))
+            << "the stream does not run";
+        // After sound it runs on, idle, for the delay, then pauses: the source is no longer asked for sound.
+        const long long sounded = source.m_frames.load();
         source.m_resting.store(true);
         ASSERT_TRUE(eventually([&] { return output->corked(); })) << "an idle stream keeps running";
-        // Paused: the source is no longer asked for sound.
         const long long paused = source.m_frames.load();
+        EXPECT_GE(paused - sounded, kDelayFrames);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         EXPECT_EQ(source.m_frames.load(), paused);
 
