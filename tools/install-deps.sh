@@ -22,7 +22,7 @@ packages=(
   # the Debian package and its checks
   dpkg-dev file lintian desktop-file-utils appstream man-db
   # test peers
-  xvfb xdotool x11-utils x11-xserver-utils imagemagick netpbm sox libclang-rt-14-dev procps openbox icewm
+  xvfb xdotool libxtst-dev x11-utils x11-xserver-utils imagemagick netpbm sox libclang-rt-14-dev procps openbox icewm
   pulseaudio pulseaudio-utils
   # a private PipeWire as a desktop runs it; not pipewire-pulse, which would remove pulseaudio (the tests run
   # its PulseAudio service from that package's configuration)
