@@ -7,6 +7,7 @@
 #include <spa/param/audio/format-utils.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -465,7 +466,12 @@ void PipeWireOutput::onProcess() noexcept
     // Paused once every source has been idle for longer than what the graph still holds of ours (so that
     // all of it has been heard), and after a sound only once it has been idle for a while.
     m_idleFrames = idle ? m_idleFrames + frames : 0;
-    m_sounded = m_sounded || !idle;
+    if (!m_sounded && data.data) {
+        // Sound, not merely work: a source may be busy for a while without adding any (a command applied, a
+        // synthesizer's effects settling far below what a 16-bit device can play).
+        const auto* out = static_cast<const float*>(data.data);
+        m_sounded = std::any_of(out, out + 2 * frames, [](float v) { return std::fabs(v) >= 1.0f / 32768.0f; });
+    }
     const long long pauseAfter = m_sounded
         ? std::max(2LL * frames + m_chunkFrames, static_cast<long long>(m_options.pauseAfterIdleMs) * m_options.sampleRate / 1000)
         : 2LL * frames + m_chunkFrames;

@@ -55,7 +55,7 @@ public:
         // keeps the quantum we ask for, so the next note needs neither a resume nor the end of a longer
         // cycle that another stream asked for (up to 43 ms), and the other streams of the graph hear no
         // change of quantum (PipeWire 0.3.65 clicks every stream of a graph at each change). A stream that
-        // has not sounded since it started pauses at once.
+        // has played only silence since it started or resumed pauses at once.
         int pauseAfterIdleMs = 10000;
         // How long open() waits for the server to take the stream before it gives up.
         int openTimeoutMs = 5000;
@@ -136,7 +136,7 @@ private:
 
     // Data thread only.
     long long m_idleFrames = 0;
-    bool m_sounded = false; // since the stream started or resumed
+    bool m_sounded = false; // a sample other than silence since the stream started or resumed
     std::uint64_t m_lastTicks = 0;
     std::uint64_t m_lastCycleTicks = 0; // the length of the last cycle, in the graph's ticks
     std::uint32_t m_seenGeneration = ~0u;
