@@ -21,6 +21,11 @@ namespace {
 constexpr int kBytesPerFrame = 2 * static_cast<int>(sizeof(float));
 // A server that went away is looked for again this often, so that sound is back soon after it returns.
 constexpr long kReconnectNs = 250'000'000;
+// While a source is not ready to start (a file's first chunks after a seek), the accompaniment renders
+// nothing and looks again this often, as long as its ring still holds more than kWaitFloorMs: what it holds
+// plays on meanwhile, and below that it renders silence rather than run dry (as the PulseAudio output does).
+constexpr long kRetryNs = 5'000'000;
+constexpr long long kWaitFloorMs = 100;
 
 void initialiseLibrary()
 {
@@ -31,6 +36,13 @@ void initialiseLibrary()
 long long framesToUs(long long frames, int rate)
 {
     return frames * 1'000'000 / rate;
+}
+
+// Sound, not merely work: a source may be busy for a while without adding any (a command applied, a
+// synthesizer's effects settling far below what a 16-bit device can play).
+bool audible(const float* samples, int frames)
+{
+    return std::any_of(samples, samples + 2 * frames, [](float v) { return std::fabs(v) >= 1.0f / 32768.0f; });
 }
 
 } // namespace
@@ -113,6 +125,8 @@ struct PipeWireOutput::Hooks {
 
     static void eventSignalled(void* self, uint64_t) { static_cast<PipeWireOutput*>(self)->onSignal(); }
 
+    static void retryDue(void* self, uint64_t) { static_cast<PipeWireOutput*>(self)->fill(); }
+
     static void reconnectDue(void* self, uint64_t)
     {
         auto* output = static_cast<PipeWireOutput*>(self);
@@ -131,7 +145,12 @@ PipeWireOutput::PipeWireOutput(const Options& options)
         LatencyController::Options latency = options.latency;
         latency.sampleRate = options.sampleRate;
         m_controller.emplace(latency);
+    } else {
+        m_ring = std::make_unique<FrameRing>(
+            std::max(m_chunkFrames, static_cast<int>(options.accompanimentBufferMs * options.sampleRate / 1000.0)));
     }
+    if (options.logLatency)
+        m_log.emplace(options.role == OutputRole::Keyboard ? "keyboard" : "accompaniment");
 }
 
 std::unique_ptr<PipeWireOutput> PipeWireOutput::open(const Options& options)
@@ -145,7 +164,8 @@ std::unique_ptr<PipeWireOutput> PipeWireOutput::open(const Options& options)
         return nullptr;
     output->m_event = pw_loop_add_event(output->m_loop, &Hooks::eventSignalled, output.get());
     output->m_reconnect = pw_loop_add_timer(output->m_loop, &Hooks::reconnectDue, output.get());
-    if (!output->m_event || !output->m_reconnect)
+    output->m_retry = pw_loop_add_timer(output->m_loop, &Hooks::retryDue, output.get());
+    if (!output->m_event || !output->m_reconnect || !output->m_retry)
         return nullptr;
     output->m_thread = std::thread([raw = output.get()] { raw->run(); });
     std::unique_lock lock(output->m_openMutex);
@@ -166,8 +186,10 @@ PipeWireOutput::~PipeWireOutput()
     if (m_loop) {
         if (m_event)
             pw_loop_destroy_source(m_loop, m_event);
-        if (m_reconnect)
-            pw_loop_destroy_source(m_loop, m_reconnect);
+        for (spa_source* timer : {m_reconnect, m_retry}) {
+            if (timer)
+                pw_loop_destroy_source(m_loop, timer);
+        }
         pw_loop_destroy(m_loop);
     }
 }
@@ -332,8 +354,12 @@ void PipeWireOutput::setActive(bool active)
 {
     if (!m_stream || !m_streamUp)
         return;
-    if (active)
+    if (active) {
         m_starts.fetch_add(1);
+        m_resumes.fetch_add(1);
+        m_renderIdleFrames = 0;
+        m_renderSounded = false;
+    }
     pw_stream_set_active(m_stream, active);
     m_paused.store(!active);
 }
@@ -359,10 +385,12 @@ void PipeWireOutput::onSignal()
         if (m_paused.load())
             setActive(true);
     }
-    // Paused once every source has been idle for a while, unless a wake came after the mix that found it so.
+    // Keyboard: paused once every source has been idle for a while, unless a wake came after the mix that
+    // found it so. The accompaniment's rendering decides that for itself.
     const std::uint32_t request = m_pauseRequest.exchange(0);
     if (request != 0 && request == m_generation.load() + 1 && !m_paused.load())
         setActive(false);
+    fill();
 
     const long long xruns = m_xruns.load();
     const long long played = m_playedFrames.load();
@@ -377,24 +405,75 @@ void PipeWireOutput::onSignal()
     publishLatency();
 }
 
-// Runs on the control thread: publishes the latency that the data thread measured, and logs it once after a
-// change of what the stream asks.
+// Runs on the control thread: publishes the latency that the data thread measured, and hands it to the log
+// once after a change of what the stream asks.
 void PipeWireOutput::publishLatency()
 {
     const long long cycleUs = m_cycleUs.load();
     if (cycleUs <= 0)
         return;
     const long long delayUs = m_delayUs.load();
-    const long long totalUs = cycleUs + delayUs;
+    const long long ringUs = m_ring ? framesToUs(m_ring->capacity(), m_options.sampleRate) : 0;
+    const long long totalUs = ringUs + cycleUs + delayUs;
     m_latencyUs.store(totalUs);
-    if (!m_logPending || !m_options.logLatency || totalUs == m_loggedLatencyUs)
+    if (!m_logPending || !m_log || totalUs == m_loggedLatencyUs)
         return;
     m_logPending = false;
     m_loggedLatencyUs = totalUs;
-    std::fprintf(stderr, "piano: %s sound latency %.1f ms (quantum %.1f ms, server %.1f ms, asked %.1f ms)\n",
-        m_options.role == OutputRole::Keyboard ? "keyboard" : "accompaniment", static_cast<double>(totalUs) / 1000.0,
-        static_cast<double>(cycleUs) / 1000.0, static_cast<double>(delayUs) / 1000.0,
-        static_cast<double>(m_requestedUs.load()) / 1000.0);
+    // In the line's terms: the keyboard's buffer is the graph's cycle; the accompaniment's is its ring, and
+    // the cycle is the block it is played out in.
+    const double cycleMs = static_cast<double>(cycleUs) / 1000.0;
+    m_log->report({static_cast<double>(totalUs) / 1000.0, m_ring ? static_cast<double>(ringUs) / 1000.0 : cycleMs,
+        m_ring ? cycleMs : 0.0, static_cast<double>(delayUs) / 1000.0});
+}
+
+// Accompaniment, control thread: renders into the ring all it has room for.
+void PipeWireOutput::fill()
+{
+    if (!m_ring || !m_stream || !m_streamUp || m_paused.load() || m_resumesSeen.load() != m_resumes.load())
+        return;
+    m_fillRequested.store(false);
+    const long long floor = kWaitFloorMs * m_options.sampleRate / 1000;
+    long long written = 0;
+    bool idle = true;
+    for (;;) {
+        int frames = m_chunkFrames;
+        float* span = m_ring->writeSpan(frames);
+        if (frames <= 0)
+            break;
+        const SourceMixer::Wait wait = m_ring->readable() > floor ? SourceMixer::Wait::WhileNotReady
+                                                                  : SourceMixer::Wait::Never;
+        const SourceMixer::Mixed mixed = m_mixer.mix(span, frames, wait);
+        if (mixed == SourceMixer::Mixed::Waiting) {
+            retryShortly();
+            break;
+        }
+        m_renderSounded = m_renderSounded || audible(span, frames);
+        m_ring->commit(frames);
+        written += frames;
+        idle = idle && mixed == SourceMixer::Mixed::Idle;
+    }
+    if (written == 0)
+        return;
+    m_renderIdleFrames = idle ? m_renderIdleFrames + written : 0;
+    // Once the ring holds nothing but silence.
+    if (idle && pauseDue(m_renderIdleFrames, m_ring->capacity() + m_chunkFrames, m_renderSounded)
+        && !m_wakeRequested.load())
+        setActive(false);
+}
+
+void PipeWireOutput::retryShortly()
+{
+    timespec due{0, kRetryNs};
+    pw_loop_update_timer(m_loop, m_retry, &due, nullptr, false);
+}
+
+// Whether a stream idle for `idleFrames` pauses: once all it has handed on is silence (`beyondFrames`), and
+// after sound only once it has been idle for pauseAfterIdleMs too.
+bool PipeWireOutput::pauseDue(long long idleFrames, long long beyondFrames, bool sounded) const
+{
+    const long long after = static_cast<long long>(m_options.pauseAfterIdleMs) * m_options.sampleRate / 1000;
+    return idleFrames > (sounded ? std::max(beyondFrames, after) : beyondFrames);
 }
 
 void PipeWireOutput::onProcess() noexcept
@@ -410,8 +489,18 @@ void PipeWireOutput::onProcess() noexcept
         m_seenStarts = starts;
         m_lastCycleTicks = 0;
         m_sounded = false;
+        m_ringServed = false;
     }
     bool signal = false;
+    if (m_ring) {
+        const std::uint32_t resumes = m_resumes.load();
+        if (resumes != m_seenResumes) {
+            m_seenResumes = resumes;
+            m_ring->drop();
+            m_resumesSeen.store(resumes);
+            signal = true;
+        }
+    }
     pw_buffer* buffer = pw_stream_dequeue_buffer(m_stream);
     if (!buffer) {
         // Every buffer is still with the server: this cycle goes without our sound.
@@ -427,10 +516,19 @@ void PipeWireOutput::onProcess() noexcept
         if (buffer->requested > 0)
             frames = std::min(frames, static_cast<int>(buffer->requested));
         auto* out = static_cast<float*>(data.data);
-        for (int done = 0; done < frames;) {
-            const int block = std::min(m_chunkFrames, frames - done);
-            idle = m_mixer.mix(out + 2 * done, block) == SourceMixer::Mixed::Idle && idle;
-            done += block;
+        if (m_ring) {
+            const int got = m_ring->read(out, frames);
+            if (got < frames) {
+                std::fill(out + 2 * got, out + 2 * frames, 0.0f);
+                // The ring ran dry after it had been keeping up: a dropout.
+                if (m_ringServed) {
+                    m_xruns.fetch_add(1);
+                    signal = true;
+                }
+            }
+            m_ringServed = got == frames;
+        } else {
+            idle = render(out, frames);
         }
         data.chunk->offset = 0;
         data.chunk->stride = kBytesPerFrame;
@@ -463,24 +561,34 @@ void PipeWireOutput::onProcess() noexcept
         m_framesSinceSignal = 0;
         signal = true;
     }
-    // Paused once every source has been idle for longer than what the graph still holds of ours (so that
-    // all of it has been heard), and after a sound only once it has been idle for a while.
-    m_idleFrames = idle ? m_idleFrames + frames : 0;
-    if (!m_sounded && data.data) {
-        // Sound, not merely work: a source may be busy for a while without adding any (a command applied, a
-        // synthesizer's effects settling far below what a 16-bit device can play).
-        const auto* out = static_cast<const float*>(data.data);
-        m_sounded = std::any_of(out, out + 2 * frames, [](float v) { return std::fabs(v) >= 1.0f / 32768.0f; });
-    }
-    const long long pauseAfter = m_sounded
-        ? std::max(2LL * frames + m_chunkFrames, static_cast<long long>(m_options.pauseAfterIdleMs) * m_options.sampleRate / 1000)
-        : 2LL * frames + m_chunkFrames;
-    if (idle && m_idleFrames > pauseAfter && !m_wakeRequested.load()) {
-        if (m_pauseRequest.exchange(generation + 1) != generation + 1)
+    if (m_ring) {
+        // The control thread renders more once there is room for a block.
+        if (m_ring->writable() >= m_chunkFrames && !m_fillRequested.exchange(true))
             signal = true;
+    } else {
+        // Paused once every source has been idle for longer than what the graph still holds of ours (so
+        // that all of it has been heard), and after sound only once it has been idle for a while.
+        m_idleFrames = idle ? m_idleFrames + frames : 0;
+        if (idle && pauseDue(m_idleFrames, 2LL * frames + m_chunkFrames, m_sounded) && !m_wakeRequested.load()) {
+            if (m_pauseRequest.exchange(generation + 1) != generation + 1)
+                signal = true;
+        }
     }
     if (signal)
         pw_loop_signal_event(m_loop, m_event);
+}
+
+// Keyboard, data thread: the sources' sound for this cycle. True when every source is idle.
+bool PipeWireOutput::render(float* out, int frames) noexcept
+{
+    bool idle = true;
+    for (int done = 0; done < frames;) {
+        const int block = std::min(m_chunkFrames, frames - done);
+        idle = m_mixer.mix(out + 2 * done, block) == SourceMixer::Mixed::Idle && idle;
+        done += block;
+    }
+    m_sounded = m_sounded || audible(out, frames);
+    return idle;
 }
 
 } // namespace audio

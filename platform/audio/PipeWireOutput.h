@@ -1,20 +1,29 @@
 #pragma once
 // One playback stream of a PipeWire server, through its own API; owned by the GUI thread. A control thread
-// of its own talks to the server, and PipeWire's data thread renders the sources.
+// of its own talks to the server, and PipeWire's data thread plays the sound.
 //
 // Why beside the PulseAudio output: on PipeWire the PulseAudio service grants a quantum of its own whatever
 // the stream asks (16 ms for a request of 5-7 ms) and tells the stream of few of its dropouts, so the
 // keyboard's latency can neither be chosen nor follow the machine. A native stream sets its node's latency
 // itself and sees every graph cycle it misses.
 //
+// The keyboard's sources are rendered in the data thread, each cycle, at the latency the LatencyController
+// chooses. The accompaniment's are rendered ahead by the control thread into a ring of 300 ms, which the
+// data thread only copies from: as on PulseAudio, where the server holds that much, the accompaniment rides
+// out a busy machine, and while a source is not ready (a file's first chunks after a seek) the ring plays
+// on and no silence goes into the stream; and its rendering, which may come in large blocks, never delays
+// the graph's cycle, which the keyboard's stream shares.
+//
 // Threads: the GUI thread adds and removes sources (SourceMixer) and wakes the stream (an atomic flag and an
 // event of the control loop). The control thread owns the context, the core, the stream, the
-// LatencyController and the reconnect timer. PipeWire's data thread calls onProcess(): it mixes, counts
-// missed cycles and played frames in atomics, and signals the control loop's event; it never allocates,
-// locks, logs or waits.
+// LatencyController and the timers. PipeWire's data thread calls onProcess(): it mixes (keyboard) or copies
+// from the ring (accompaniment), counts missed cycles and played frames in atomics, and signals the control
+// loop's event; it never allocates, locks, logs or waits.
 
 #include "platform/audio/AudioOutput.h"
+#include "platform/audio/FrameRing.h"
 #include "platform/audio/LatencyController.h"
+#include "platform/audio/LatencyLog.h"
 #include "platform/audio/SourceMixer.h"
 
 #include <atomic>
@@ -47,9 +56,11 @@ public:
         // the ladder ends there; it starts at 256 frames, as below that every other stream of the graph
         // would have to run at our pace too.
         LatencyController::Options latency = keyboardLatency();
-        // Accompaniment: the latency its node asks for; the graph runs at the smallest any node asks for.
+        // Accompaniment: the latency its node asks for (the graph runs at the smallest any node asks for), and
+        // how far ahead it renders: longer than the longest stalls measured on a busy machine (about 160 ms).
         double accompanimentLatencyMs = 42.7;
-        // Print a line to standard error when the keyboard's latency changes.
+        double accompanimentBufferMs = 300.0;
+        // Print a line to standard error when the stream's latency changes.
         bool logLatency = true;
         // Once it has sounded, the stream pauses only after this long without sound. While it runs, the graph
         // keeps the quantum we ask for, so the next note needs neither a resume nor the end of a longer
@@ -83,13 +94,13 @@ public:
     void removeSource(AudioSource* source) override;
     void wake() noexcept override;
 
-    // Any thread. The latency in force: the graph's quantum and the delay from the graph to the device;
-    // 0 until the stream has run.
+    // Any thread. The latency in force: what is rendered ahead (accompaniment), the graph's quantum and the
+    // delay from the graph to the device; 0 until the stream has run.
     double latencyMs() const { return m_latencyUs.load() / 1000.0; }
     // Any thread. The latency the stream asks of the server now (keyboard: the controller's choice).
     double requestedLatencyMs() const { return m_requestedUs.load() / 1000.0; }
-    // Any thread. Graph cycles the stream missed (each a dropout), connections made (1 until the server
-    // restarts), and whether the stream is paused because every source is idle.
+    // Any thread. Graph cycles the stream missed or could not fill (each a dropout), connections made (1 until
+    // the server restarts), and whether the stream is paused because every source is idle.
     long long underruns() const { return m_xruns.load(); }
     int connections() const { return m_connections.load(); }
     bool corked() const { return m_paused.load(); }
@@ -105,7 +116,11 @@ private:
     void setActive(bool active);
     void applyLatency();
     void onSignal();
+    void fill();
+    void retryShortly();
+    bool pauseDue(long long idleFrames, long long beyondFrames, bool sounded) const;
     void onProcess() noexcept;
+    bool render(float* out, int frames) noexcept;
     void publishLatency();
 
     // The listener records PipeWire writes into and the callbacks it calls, kept out of this header.
@@ -119,6 +134,7 @@ private:
     pw_loop* m_loop = nullptr;
     spa_source* m_event = nullptr;
     spa_source* m_reconnect = nullptr;
+    spa_source* m_retry = nullptr;
     pw_context* m_context = nullptr;
     pw_core* m_core = nullptr;
     pw_registry* m_registry = nullptr;
@@ -133,6 +149,9 @@ private:
     long long m_seenFrames = 0;
     long long m_loggedLatencyUs = -1;
     bool m_logPending = false;
+    std::optional<LatencyLog> m_log;
+    long long m_renderIdleFrames = 0; // accompaniment: rendered while every source was idle
+    bool m_renderSounded = false;     // accompaniment: rendered sound since the stream started or resumed
 
     // Data thread only.
     long long m_idleFrames = 0;
@@ -141,7 +160,9 @@ private:
     std::uint64_t m_lastCycleTicks = 0; // the length of the last cycle, in the graph's ticks
     std::uint32_t m_seenGeneration = ~0u;
     std::uint32_t m_seenStarts = ~0u;
+    std::uint32_t m_seenResumes = 0;
     long long m_framesSinceSignal = 0;
+    bool m_ringServed = false; // the last cycle was filled from the ring; a shortfall now is a dropout
 
     std::thread m_thread;
     std::atomic<bool> m_quit{false};
@@ -153,6 +174,14 @@ private:
     // Counted up by the control thread when a stream is made or resumed, so the data thread does not take the
     // graph's clock that ran on without it for missed cycles.
     std::atomic<std::uint32_t> m_starts{0};
+    // Accompaniment: counted up by the control thread when it resumes the stream, and copied by the data
+    // thread once it has dropped what the ring held (silence: the stream paused only after the ring had
+    // played nothing else), so that the sound that woke it is heard at once. The control thread renders
+    // only while the two agree.
+    std::atomic<std::uint32_t> m_resumes{0};
+    std::atomic<std::uint32_t> m_resumesSeen{0};
+    std::atomic<bool> m_fillRequested{false};
+    std::unique_ptr<FrameRing> m_ring; // accompaniment only; made before the threads run
     std::atomic<bool> m_paused{false};
     std::atomic<long long> m_xruns{0};
     std::atomic<long long> m_playedFrames{0};

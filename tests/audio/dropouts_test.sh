@@ -1,15 +1,14 @@
 #!/bin/sh
 # Sound through a real sound server on this machine, as the user hears it: a private PulseAudio server (or,
 # with SOUND_SERVER=pipewire, a private PipeWire) with one null sink for the accompaniment and one for the
-# keyboard, each recorded from its monitor. The
-# accompaniment plays a 1 kHz tone from a 48 kHz wav while the keyboard's synthesizer holds an organ note;
+# keyboard, each recorded from its monitor. The accompaniment plays a 1 kHz tone from a 48 kHz wav while
+# the keyboard's synthesizer holds an organ note;
 # a discontinuity counter finds every gap and jump. Loading the file plays it, and ▲ then restarts it
 # four times, each time clicked twice (see below): a restart jumps, but must never put silence into the
 # stream (the old sound plays on until the new is ready; a player that wrote a block of silence instead
 # was caught at 3 or 4 of the 4 restarts of each run). After the last restart the accompaniment must play
-# 60 s without a gap or jump; the
-# keyboard, which starts at a few milliseconds and raises its buffer as the machine makes it underrun,
-# may drop out once per 30 s after a 10 s settle, counted over a minute: this machine's stalls come in
+# 60 s without a gap or jump; the keyboard, whose buffer follows the underruns the machine causes, may
+# drop out once per 30 s after a 10 s settle, counted over a minute: this machine's stalls come in
 # bursts, and one burst in a 30 s window says little about the rate. Its first minute from the first note
 # on, the program's start included, is held to the same rate: the keyboard starts at a safe latency and
 # comes down, instead of starting low and climbing after a click.
