@@ -7,11 +7,12 @@
 #include <spa/param/audio/format-utils.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <mutex>
 #include <string_view>
 
 namespace audio {

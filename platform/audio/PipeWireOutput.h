@@ -54,7 +54,10 @@ public:
         // Keyboard: where the node's latency starts and the bounds it moves in. The server rounds a request
         // down to a power of two frames and grants at most its largest quantum (2048 frames by default), so
         // the ladder ends there; it starts at 256 frames, as below that every other stream of the graph
-        // would have to run at our pace too.
+        // would have to run at our pace too. It starts at the bottom rather than safe above it and coming
+        // down: each change of quantum clicks every stream of the graph (PipeWire 0.3.65: a gap or a jump
+        // of some milliseconds), so a warm-up would itself be the click it is meant to spare, and the data
+        // thread is a real-time one, which the program's busy start does not hold up.
         LatencyController::Options latency = keyboardLatency();
         // Accompaniment: the latency its node asks for (the graph runs at the smallest any node asks for), and
         // how far ahead it renders: longer than the longest stalls measured on a busy machine (about 160 ms).
@@ -76,6 +79,8 @@ public:
             LatencyController::Options o;
             o.minMs = 5.34;
             o.maxMs = 42.7;
+            o.startMs = o.minMs;
+            o.warmUpToMs = o.minMs;
             return o;
         }
     };
