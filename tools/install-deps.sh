@@ -18,7 +18,7 @@ packages=(
   # pictures and stored data
   libjpeg-dev libgif-dev libpng-dev zlib1g-dev
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev lame twolame python3
+  libgtest-dev libgmock-dev libbenchmark-dev lame twolame python3 libxtst-dev
   # the Debian package and its checks
   dpkg-dev file lintian desktop-file-utils appstream man-db
   # test peers

@@ -24,6 +24,12 @@ public:
     // Any thread, never blocks: a source that reported idle() has work again, so the output resumes
     // rendering at once. Outputs that never pause need not do anything.
     virtual void wake() noexcept {}
+
+    // Any thread, never blocks: the sources changed in a way to be heard at once (a pause, a seek, a
+    // volume), so the output drops what it has queued but not yet played, has the sources step back over
+    // it (AudioSource::rewind) and renders anew; as soon as the sources are ready() for it. Also wakes the output.
+    // An output that queues little need not do more than wake.
+    virtual void cut() noexcept { wake(); }
 };
 
 // What a stream plays decides the buffer it gets.

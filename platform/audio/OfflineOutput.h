@@ -19,6 +19,10 @@ public:
     // device would, so sources see the same block boundaries as under a real callback.
     void pull(float* out, int frames);
 
+    // As an output that drops what the sound server still held: the last `frames` frames pulled will not
+    // be heard, and every source steps back over them.
+    void dropQueued(int frames) { m_mixer.rewind(frames); }
+
     // Frames pulled since construction: the output's clock.
     long long framesPulled() const { return m_framesPulled; }
 

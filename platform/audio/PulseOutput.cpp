@@ -101,6 +101,12 @@ void PulseOutput::wake() noexcept
         pa_mainloop_wakeup(m_mainloop);
 }
 
+void PulseOutput::cut() noexcept
+{
+    m_cutRequested.store(true);
+    wake();
+}
+
 void PulseOutput::settle(bool connected)
 {
     if (m_opened.load() != 0)
@@ -121,6 +127,10 @@ void PulseOutput::run()
             m_idleFrames = 0;
             if (m_corked.load())
                 setCorked(false);
+        }
+        if (m_cutRequested.exchange(false)) {
+            m_cutPending = true;
+            tryCut();
         }
     }
     teardown();
@@ -236,6 +246,8 @@ void PulseOutput::createStream()
         const auto frames = static_cast<std::uint32_t>(m_options.accompanimentBufferMs * m_options.sampleRate / 1000.0);
         attr.tlength = frames * kBytesPerFrame;
         attr.minreq = attr.tlength / 4;
+        // A cut needs to know, at any moment, how much of what was written has not been heard yet.
+        flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
     }
     if (pa_stream_connect_playback(m_stream, nullptr, &attr, flags, nullptr, nullptr) < 0)
         scheduleReconnect();
@@ -268,6 +280,8 @@ void PulseOutput::streamWrite(pa_stream*, std::size_t bytes, void* self)
     static_cast<PulseOutput*>(self)->onWritable(bytes);
 }
 
+long long PulseOutput::waitFloorFrames() const { return kWaitFloorMs * m_options.sampleRate / 1000; }
+
 bool PulseOutput::mayWait(std::size_t writableBytes) const
 {
     if (m_controller)
@@ -276,35 +290,82 @@ bool PulseOutput::mayWait(std::size_t writableBytes) const
     if (!attr)
         return false;
     const long long queued = (static_cast<long long>(attr->tlength) - static_cast<long long>(writableBytes)) / kBytesPerFrame;
-    return queued > kWaitFloorMs * m_options.sampleRate / 1000;
+    return queued > waitFloorFrames();
 }
 
-void PulseOutput::retryShortly()
+// A cut: the sources step back over what the server has not played yet, and what they render anew is
+// written over it in one write, at the place in the stream from which they stepped back: the server takes
+// back what its device buffer holds of the old sound, where the device allows, and skips what of the new
+// lands in what was already played, so the stream never runs empty and nothing plays twice. The place is
+// the server's read index, asked afresh (a report from before an earlier cut would put it elsewhere), less
+// its device buffer while it plays. The cut waits, as a write does, while a source is not ready and the
+// server still holds enough to play on.
+void PulseOutput::tryCut()
 {
-    pa_mainloop_api* api = pa_mainloop_get_api(m_mainloop);
-    if (!m_retry)
-        m_retry = api->time_new(api, nullptr, &PulseOutput::retryDue, this);
-    timeval due{};
-    pa_timeval_add(pa_gettimeofday(&due), kRetryUsec);
-    api->time_restart(m_retry, &due);
-}
-
-void PulseOutput::retryDue(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self)
-{
-    auto* output = static_cast<PulseOutput*>(self);
-    if (!output->m_stream || pa_stream_get_state(output->m_stream) != PA_STREAM_READY)
+    if (!m_cutPending || m_cutAsked)
         return;
-    const std::size_t writable = pa_stream_writable_size(output->m_stream);
-    if (writable != static_cast<std::size_t>(-1))
-        output->onWritable(writable);
+    if (!m_stream || pa_stream_get_state(m_stream) != PA_STREAM_READY) {
+        m_cutPending = false;
+        return;
+    }
+    pa_usec_t latency = 0;
+    int negative = 0;
+    const bool known = pa_stream_get_latency(m_stream, &latency, &negative) == 0 && negative == 0;
+    const long long unheard = known ? static_cast<long long>(latency) * m_options.sampleRate / 1'000'000 : 0;
+    // Ready for all it will render at once: a stretch cut short would end in silence.
+    const int whole = static_cast<int>(std::min<long long>(unheard + m_options.sampleRate / 10, m_options.sampleRate));
+    if (!m_controller && !m_mixer.ready(whole) && unheard > waitFloorFrames()) {
+        retryShortly();
+        return;
+    }
+    pa_operation* asked = pa_stream_update_timing_info(m_stream, [](pa_stream*, int success, void* self) {
+        static_cast<PulseOutput*>(self)->cutNow(success != 0);
+    }, this);
+    if (asked == nullptr) {
+        cutNow(false);
+        return;
+    }
+    m_cutAsked = true;
+    pa_operation_unref(asked);
 }
 
-void PulseOutput::onWritable(std::size_t bytes)
+void PulseOutput::cutNow(bool timingFresh)
 {
-    long long written = 0;
+    m_cutAsked = false;
+    if (!m_cutPending || !m_stream || pa_stream_get_state(m_stream) != PA_STREAM_READY)
+        return;
+    m_cutPending = false;
+    m_idleFrames = 0;
+    const pa_timing_info* timing = timingFresh ? pa_stream_get_timing_info(m_stream) : nullptr;
+    if (timing == nullptr || timing->write_index_corrupt != 0 || timing->read_index_corrupt != 0
+        || timing->write_index < timing->read_index) {
+        unref(pa_stream_flush(m_stream, nullptr, nullptr));
+        return;
+    }
+    const long long device = timing->playing != 0
+                                 ? static_cast<long long>(timing->sink_usec) * m_options.sampleRate / 1'000'000
+                                 : 0;
+    const long long from = std::max<long long>(0, timing->read_index - device * kBytesPerFrame);
+    const long long unheard = std::min<long long>((timing->write_index - from) / kBytesPerFrame, m_options.sampleRate);
+    if (unheard <= 0)
+        return;
+    // A command that came while the server was asked may have left a source without what it needs.
+    if (!m_controller && !m_mixer.ready(static_cast<int>(unheard)) && unheard > waitFloorFrames()) {
+        m_cutPending = true;
+        retryShortly();
+        return;
+    }
+    m_mixer.rewind(static_cast<int>(unheard));
     bool idle = true;
     bool waiting = false;
-    const SourceMixer::Wait wait = mayWait(bytes) ? SourceMixer::Wait::WhileNotReady : SourceMixer::Wait::Never;
+    (void)writeRendered(static_cast<std::size_t>(unheard) * kBytesPerFrame, SourceMixer::Wait::Never,
+                        timing->write_index - unheard * kBytesPerFrame, PA_SEEK_ABSOLUTE, idle, waiting);
+}
+
+long long PulseOutput::writeRendered(std::size_t bytes, SourceMixer::Wait wait, std::int64_t offset, int seek, bool& idle,
+                                     bool& waiting)
+{
+    long long written = 0;
     while (!waiting && bytes >= static_cast<std::size_t>(kBytesPerFrame)) {
         void* data = nullptr;
         std::size_t size = bytes;
@@ -333,11 +394,50 @@ void PulseOutput::onWritable(std::size_t bytes)
             break;
         }
         const std::size_t used = static_cast<std::size_t>(done) * kBytesPerFrame;
-        if (pa_stream_write(m_stream, data, used, nullptr, 0, PA_SEEK_RELATIVE) < 0)
+        if (pa_stream_write(m_stream, data, used, nullptr, offset, static_cast<pa_seek_mode_t>(seek)) < 0)
             break;
+        // What follows goes right after what was just written.
+        offset = 0;
+        seek = PA_SEEK_RELATIVE;
         bytes -= used;
         written += done;
     }
+    return written;
+}
+
+void PulseOutput::retryShortly()
+{
+    pa_mainloop_api* api = pa_mainloop_get_api(m_mainloop);
+    if (!m_retry)
+        m_retry = api->time_new(api, nullptr, &PulseOutput::retryDue, this);
+    timeval due{};
+    pa_timeval_add(pa_gettimeofday(&due), kRetryUsec);
+    api->time_restart(m_retry, &due);
+}
+
+void PulseOutput::retryDue(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self)
+{
+    auto* output = static_cast<PulseOutput*>(self);
+    if (!output->m_stream || pa_stream_get_state(output->m_stream) != PA_STREAM_READY)
+        return;
+    if (output->m_cutPending) {
+        output->tryCut();
+        return;
+    }
+    const std::size_t writable = pa_stream_writable_size(output->m_stream);
+    if (writable != static_cast<std::size_t>(-1))
+        output->onWritable(writable);
+}
+
+void PulseOutput::onWritable(std::size_t bytes)
+{
+    // While a cut waits, nothing new goes after what it is to drop.
+    if (m_cutPending)
+        return;
+    bool idle = true;
+    bool waiting = false;
+    const SourceMixer::Wait wait = mayWait(bytes) ? SourceMixer::Wait::WhileNotReady : SourceMixer::Wait::Never;
+    const long long written = writeRendered(bytes, wait, 0, PA_SEEK_RELATIVE, idle, waiting);
     if (waiting)
         retryShortly();
     if (m_controller && m_controller->played(written))
@@ -406,6 +506,12 @@ void PulseOutput::reportLatency()
         const pa_timing_info* timing = success ? pa_stream_get_timing_info(stream) : nullptr;
         if (!attr || !timing)
             return;
+        if (timing->playing == 0) {
+            // Not playing (just started, or refilling after a cut): the server's latency then says nothing
+            // of what will be heard. Asked again shortly.
+            output->m_reportDueFrames = output->m_options.sampleRate / 10;
+            return;
+        }
         const double rate = output->m_options.sampleRate;
         const double bufferUs = 1e6 * attr->tlength / kBytesPerFrame / rate;
         const double blockUs = 1e6 * attr->minreq / kBytesPerFrame / rate;

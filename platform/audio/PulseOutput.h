@@ -17,6 +17,7 @@
 #include "platform/audio/SourceMixer.h"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -58,6 +59,7 @@ public:
     [[nodiscard]] bool addSource(AudioSource* source) override;
     void removeSource(AudioSource* source) override;
     void wake() noexcept override;
+    void cut() noexcept override;
 
     // Any thread. The stream's latency in force: the buffer the server granted, the wait for a block and
     // the server's own latency; 0 until the first report.
@@ -79,7 +81,15 @@ private:
     void reportLatency();
     void onWritable(std::size_t bytes);
     [[nodiscard]] bool mayWait(std::size_t writableBytes) const;
+    [[nodiscard]] long long waitFloorFrames() const;
     void retryShortly();
+    void tryCut();
+    void cutNow(bool timingFresh);
+    // Renders up to `bytes` into the stream, the first write placed by `offset` and `seek`; the frames
+    // written. Sets `waiting` when a source was not ready (and nothing more was rendered), clears `idle`
+    // when a source was not idle.
+    long long writeRendered(std::size_t bytes, SourceMixer::Wait wait, std::int64_t offset, int seek, bool& idle,
+                            bool& waiting);
     void onUnderflow();
     void setCorked(bool corked);
     void settle(bool connected);
@@ -102,6 +112,8 @@ private:
     pa_time_event* m_reconnect = nullptr;
     pa_time_event* m_retry = nullptr; // armed while a source is not ready to start (see onWritable)
     std::optional<LatencyController> m_controller; // keyboard only
+    bool m_cutPending = false; // a cut waits for the sources to be ready
+    bool m_cutAsked = false;   // and then for the server's read index
     long long m_idleFrames = 0;
     long long m_reportDueFrames = 0; // frames to play before the next latency query
     bool m_logPending = false;
@@ -111,6 +123,7 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_quit{false};
     std::atomic<bool> m_wakeRequested{false};
+    std::atomic<bool> m_cutRequested{false};
     std::atomic<bool> m_corked{false};
     std::atomic<long long> m_latencyUs{0};
     std::atomic<long long> m_underruns{0};

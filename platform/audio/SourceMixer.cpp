@@ -61,7 +61,7 @@ SourceMixer::Mixed SourceMixer::mix(float* out, int frames, Wait wait) noexcept
     if (wait == Wait::WhileNotReady) {
         for (auto& slot : m_slots) {
             if (AudioSource* source = slot.load())
-                ready = source->ready() && ready;
+                ready = source->ready(frames) && ready;
         }
     }
     if (ready) {
@@ -80,6 +80,28 @@ SourceMixer::Mixed SourceMixer::mix(float* out, int frames, Wait wait) noexcept
         out[i] = v > 1.0f ? 1.0f : v < -1.0f ? -1.0f : v == v ? v : 0.0f;
     }
     return idle ? Mixed::Idle : Mixed::Sound;
+}
+
+bool SourceMixer::ready(int frames) noexcept
+{
+    bool ready = true;
+    m_mixCount.fetch_add(1);
+    for (auto& slot : m_slots) {
+        if (AudioSource* source = slot.load())
+            ready = source->ready(frames) && ready;
+    }
+    m_mixCount.fetch_add(1);
+    return ready;
+}
+
+void SourceMixer::rewind(int frames) noexcept
+{
+    m_mixCount.fetch_add(1);
+    for (auto& slot : m_slots) {
+        if (AudioSource* source = slot.load())
+            source->rewind(frames);
+    }
+    m_mixCount.fetch_add(1);
 }
 
 } // namespace audio

@@ -24,10 +24,16 @@ public:
 
     // Audio thread. Zeroes `out`, lets every source add its frames, then clamps the sum to -1..1
     // (a NaN becomes silence). Idle when every source reports idle afterwards (or there is none).
-    // With Wait::WhileNotReady, when a source is not ready() no source renders and the result is
+    // With Wait::WhileNotReady, when a source is not ready(frames) no source renders and the result is
     // Waiting: nothing of `out` is to be played, and the caller asks again shortly.
     // This is real-time code: it never waits, allocates or throws, and runs in a RealTimeSection.
     Mixed mix(float* out, int frames, Wait wait = Wait::Never) noexcept;
+
+    // Audio thread. Every source steps back over the last `frames` frames it rendered (see
+    // AudioSource::rewind). Real-time code, as mix().
+    void rewind(int frames) noexcept;
+    // Audio thread. Whether every source is ready() to render `frames` frames. Real-time code, as mix().
+    [[nodiscard]] bool ready(int frames) noexcept;
 
 private:
     // A null slot is free. Slots are only written by the GUI thread; the audio thread only reads them.

@@ -14,7 +14,8 @@ std::unique_ptr<AudioFilePlayer> AudioFilePlayer::open(std::unique_ptr<AudioFile
 
 AudioFilePlayer::AudioFilePlayer(std::unique_ptr<AudioFileReader> reader, int outputRate)
     : m_stream(std::move(reader), outputRate),
-      m_lengthMs(m_stream.frames() * 1000 / m_stream.sourceRate())
+      m_lengthMs(m_stream.frames() * 1000 / m_stream.sourceRate()),
+      m_replay(outputRate / 2)
 {
 }
 
@@ -33,7 +34,9 @@ void AudioFilePlayer::publishPosition() noexcept
         // because an hour at 384 kHz times both rates passes 2^63.
         const __int128 in = m_stream.sourceRate();
         const __int128 out = m_stream.outputRate();
-        const __int128 t = (__int128{m_runStart} * out + __int128{m_runPlayed} * in) * 1000 / (in * out);
+        // What is to be played again was not heard yet.
+        const __int128 played = m_runPlayed - m_replay.backlog();
+        const __int128 t = (__int128{m_runStart} * out + played * in) * 1000 / (in * out);
         ms = std::min<int64_t>(static_cast<int64_t>(t), m_lengthMs);
     }
     m_positionMs.store(ms, std::memory_order_release);
@@ -50,6 +53,7 @@ void AudioFilePlayer::seekPrepared(int64_t ms, uint32_t token) noexcept
     m_runPlayed = 0;
     m_chunkOffset = 0;
     m_atEnd = m_runStart >= m_stream.frames();
+    m_replay.clear();
     dropOlderRuns();
     publishPosition();
 }
@@ -64,30 +68,39 @@ void AudioFilePlayer::dropOlderRuns() noexcept
     }
 }
 
-bool AudioFilePlayer::ready() noexcept
+bool AudioFilePlayer::ready(int frames) noexcept
 {
-    if (m_mode.load(std::memory_order_relaxed) != Mode::Playing || !atRunStart())
+    if (m_mode.load(std::memory_order_relaxed) != Mode::Playing || m_atEnd)
+        return true;
+    const int64_t need = frames - m_replay.backlog();
+    if (need <= 0)
         return true;
     dropOlderRuns();
-    return m_stream.ready(m_ticket, kStartChunks);
+    // A run starts only once a little of it is there.
+    const auto chunks = static_cast<int>((m_chunkOffset + need + FileStreamer::kChunkFrames - 1) / FileStreamer::kChunkFrames);
+    return m_stream.ready(m_ticket, std::max(atRunStart() ? kStartChunks : 1, chunks));
 }
 
 void AudioFilePlayer::render(float* out, int frames) noexcept
 {
-    if (m_mode.load(std::memory_order_relaxed) != Mode::Playing)
+    if (m_mode.load(std::memory_order_relaxed) != Mode::Playing) {
+        m_quietTail += frames;
         return;
+    }
     const float gainLeft = m_gainLeft.load(std::memory_order_relaxed);
     const float gainRight = m_gainRight.load(std::memory_order_relaxed);
-    if (atRunStart()) {
+    // What was stepped back over plays again first, at the volume in force now.
+    int done = m_replay.replay(out, frames, gainLeft, gainRight);
+    if (done == 0 && atRunStart()) {
         // A run starts only once a little of it is there: a worker that falls behind right after a seek
         // would otherwise leave a gap just after the first chunk. The position holds meanwhile.
         dropOlderRuns();
         if (!m_stream.ready(m_ticket, kStartChunks)) {
             m_underrunFrames.fetch_add(frames, std::memory_order_relaxed);
+            m_quietTail += frames;
             return;
         }
     }
-    int done = 0;
     while (done < frames && !m_atEnd) {
         dropOlderRuns();
         const FileStreamer::Chunk* c = m_stream.front();
@@ -102,6 +115,7 @@ void AudioFilePlayer::render(float* out, int frames) noexcept
             out[2 * (done + i)] += in[2 * i] * gainLeft;
             out[2 * (done + i) + 1] += in[2 * i + 1] * gainRight;
         }
+        m_replay.record(in, n);
         done += n;
         m_chunkOffset += n;
         m_runPlayed += n;
@@ -111,8 +125,21 @@ void AudioFilePlayer::render(float* out, int frames) noexcept
             m_stream.pop();
         }
     }
+    m_quietTail = done > 0 ? frames - done : m_quietTail + frames;
     if (m_atEnd)
         m_mode.store(Mode::Stopped, std::memory_order_release);
+    publishPosition();
+}
+
+void AudioFilePlayer::rewind(int64_t frames) noexcept
+{
+    // Only what this player added to those frames plays again: not the silence after a pause, a stop or
+    // a wait for the worker. A file that ended meanwhile stays ended.
+    const int64_t back = frames - m_quietTail;
+    m_quietTail = std::max<int64_t>(0, m_quietTail - frames);
+    if (back <= 0 || m_atEnd)
+        return;
+    (void)m_replay.rewind(back);
     publishPosition();
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/media/DevicePlayer.h"
 #include "platform/media/FileStreamer.h"
+#include "platform/media/ReplayBuffer.h"
 
 #include <atomic>
 #include <memory>
@@ -16,10 +17,12 @@ public:
     // file's sound cannot be brought to the output rate (no converter could be made).
     [[nodiscard]] static std::unique_ptr<AudioFilePlayer> open(std::unique_ptr<AudioFileReader> reader, int outputRate);
 
-    // False while playing at the start of a run (a play from a place, a seek) whose first chunks the
-    // worker has not read yet.
-    [[nodiscard]] bool ready() noexcept override;
+    // False while playing and the ring does not hold the next `frames` frames yet (nor the run's end):
+    // at the start of a run (a play from a place, a seek) the worker may not have read its first chunks,
+    // and a stretch rendered before the worker has read it would end in silence.
+    [[nodiscard]] bool ready(int frames) noexcept override;
     void render(float* out, int frames) noexcept override;
+    void rewind(int64_t frames) noexcept override;
     [[nodiscard]] int64_t lengthMs() const override { return m_lengthMs; }
     // Only where nothing renders the player yet; the mixer goes through prepareSeek().
     void seek(int64_t ms) override;
@@ -47,12 +50,14 @@ private:
 
     FileStreamer m_stream;
     const int64_t m_lengthMs;
+    ReplayBuffer m_replay;
 
     // Audio thread: the run being played, where it starts in the file and how far into it play is.
     uint32_t m_ticket = 1;
     int64_t m_runStart = 0;    // source frames
     int64_t m_runPlayed = 0;   // output frames
     int m_chunkOffset = 0;     // frames of the front chunk already played
+    int64_t m_quietTail = 0;   // output frames rendered since this player last added a frame
     bool m_atEnd = false;
     std::atomic<int64_t> m_underrunFrames{0};
 };

@@ -11,14 +11,22 @@ DeviceMixer::DeviceMixer(int sampleRate)
 
 DeviceMixer::~DeviceMixer() = default;
 
-bool DeviceMixer::ready() noexcept
+bool DeviceMixer::ready(int frames) noexcept
 {
     applyCommands();
     for (DevicePlayer* p : m_playing) {
-        if (p != nullptr && !p->ready())
+        if (p != nullptr && !p->ready(frames))
             return false;
     }
     return true;
+}
+
+void DeviceMixer::rewind(int frames) noexcept
+{
+    for (DevicePlayer* p : m_playing) {
+        if (p != nullptr)
+            p->rewind(frames);
+    }
 }
 
 void DeviceMixer::render(float* out, int frames) noexcept

@@ -44,7 +44,10 @@ public:
     ~DeviceMixer() override;
 
     // Applies the commands that wait, then asks the playing devices.
-    [[nodiscard]] bool ready() noexcept override;
+    [[nodiscard]] bool ready(int frames) noexcept override;
+    // Steps every device back, before the commands that wait are applied: a command posted since the
+    // frames were rendered then acts from what was heard.
+    void rewind(int frames) noexcept override;
     void render(float* out, int frames) noexcept override;
     // Rendering side, after render(): no device has played for kQuietSeconds, long enough for what a
     // stopped song leaves ringing (its synth's reverb) to fade. Whoever posts a command wakes the output.

@@ -19,9 +19,14 @@ public:
     // allocation, lock, I/O or logging. Reaching the end leaves the device stopped at its end.
     virtual void render(float* out, int frames) noexcept = 0;
 
-    // On the thread that renders, before render(): false while the device is to start sound it does not
-    // have yet (see audio::AudioSource::ready).
-    [[nodiscard]] virtual bool ready() noexcept { return true; }
+    // On the thread that renders, before render(): whether the device has what its next `frames` frames
+    // need (see audio::AudioSource::ready).
+    [[nodiscard]] virtual bool ready(int /*frames*/) noexcept { return true; }
+
+    // On the thread that renders: the last `frames` output frames rendered will not be heard (see
+    // audio::AudioSource::rewind). The player steps back over what it added to them, as far as it can, so
+    // that what it renders next follows what was heard: its position then says what was heard.
+    virtual void rewind(int64_t /*frames*/) noexcept {}
 
     // Fixed when the player is made; any thread.
     [[nodiscard]] virtual int64_t lengthMs() const = 0;

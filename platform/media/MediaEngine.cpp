@@ -160,7 +160,12 @@ void MediaEngine::post(Device& d, DeviceMixer::Command c)
         (void)m_mixer.post(c); // the ring is empty now
     }
     d.lastCommand = m_mixer.posted();
-    m_output->wake(); // an output resting while the mixer was idle applies the command at once
+    // A transport or volume command is heard at once: the output drops what it queued before it. Any
+    // other command only needs an output resting while the mixer was idle to apply it at once.
+    if (c.op == Op::Attach || c.op == Op::Call)
+        m_output->wake();
+    else
+        m_output->cut();
 }
 
 MediaEngine::Mode MediaEngine::modeOf(const Device& d) const

@@ -21,7 +21,9 @@ SequencerPlayer::SequencerPlayer(std::unique_ptr<const MidiSong> song, int outpu
       m_rate(outputRate),
       m_lengthFrames(m_song->lengthUs() * outputRate / 1'000'000),
       m_left(kChunkFrames),
-      m_right(kChunkFrames)
+      m_right(kChunkFrames),
+      m_interleaved(2 * kChunkFrames),
+      m_replay(outputRate / 2)
 {
 }
 
@@ -129,11 +131,14 @@ void SequencerPlayer::chase()
     }
 }
 
-void SequencerPlayer::renderSynth(float* out, int frames) noexcept
+void SequencerPlayer::renderSynth(float* out, int frames, Keep keep) noexcept
 {
     // Nothing sounds and no tail rings: nothing to render.
-    if (!m_gate.wanted(m_synth))
+    if (m_synth == nullptr || !m_gate.wanted(m_synth)) {
+        if (keep == Keep::Yes)
+            m_replay.recordSilence(frames);
         return;
+    }
     const float gainLeft = m_gainLeft.load(std::memory_order_relaxed);
     const float gainRight = m_gainRight.load(std::memory_order_relaxed);
     float peak = 0.0f;
@@ -145,7 +150,11 @@ void SequencerPlayer::renderSynth(float* out, int frames) noexcept
             peak = std::max({peak, std::abs(m_left[i]), std::abs(m_right[i])});
             out[2 * i] += m_left[i] * gainLeft;
             out[2 * i + 1] += m_right[i] * gainRight;
+            m_interleaved[2 * static_cast<size_t>(i)] = m_left[i];
+            m_interleaved[2 * static_cast<size_t>(i) + 1] = m_right[i];
         }
+        if (keep == Keep::Yes)
+            m_replay.record(m_interleaved.data(), n);
         out += 2 * n;
         frames -= n;
     }
@@ -154,7 +163,9 @@ void SequencerPlayer::renderSynth(float* out, int frames) noexcept
 
 void SequencerPlayer::publishPosition() noexcept
 {
-    const int64_t ms = m_cursor >= m_lengthFrames ? lengthMs() : m_cursor * 1000 / m_rate;
+    // What is to be played again was not heard yet.
+    const int64_t heard = m_cursor - m_replay.backlog();
+    const int64_t ms = m_cursor >= m_lengthFrames ? lengthMs() : heard * 1000 / m_rate;
     m_positionMs.store(ms, std::memory_order_release);
 }
 
@@ -162,6 +173,10 @@ void SequencerPlayer::render(float* out, int frames) noexcept
 {
     int done = 0;
     if (m_mode.load(std::memory_order_relaxed) == Mode::Playing) {
+        const float gainLeft = m_gainLeft.load(std::memory_order_relaxed);
+        const float gainRight = m_gainRight.load(std::memory_order_relaxed);
+        // What was stepped back over plays again first, at the volume in force now.
+        done = m_replay.replay(out, frames, gainLeft, gainRight);
         const auto& events = m_song->events();
         while (done < frames) {
             while (m_next < events.size() && eventFrame(m_next) <= m_cursor)
@@ -177,22 +192,35 @@ void SequencerPlayer::render(float* out, int frames) noexcept
             int64_t n = std::min<int64_t>({frames - done, kChunkFrames, m_lengthFrames - m_cursor});
             if (m_next < events.size())
                 n = std::min(n, eventFrame(m_next) - m_cursor);
-            if (m_synth != nullptr)
-                renderSynth(out + 2 * done, static_cast<int>(n));
+            renderSynth(out + 2 * done, static_cast<int>(n), Keep::Yes);
             m_cursor += n;
             done += static_cast<int>(n);
         }
         publishPosition();
     }
+    m_quietTail = done > 0 ? frames - done : m_quietTail + frames;
     // Stopped, paused or just ended: let released notes and the reverb ring out.
     if (done < frames && m_synth != nullptr)
-        renderSynth(out + 2 * done, frames - done);
+        renderSynth(out + 2 * done, frames - done, Keep::No);
     m_resting.store(m_mode.load(std::memory_order_relaxed) == Mode::Stopped && (m_synth == nullptr || m_gate.idle()),
                     std::memory_order_release);
 }
 
+void SequencerPlayer::rewind(int64_t frames) noexcept
+{
+    // Only what the song played in those frames plays again, not what rang on after a pause or a stop;
+    // a song that ended meanwhile stays ended.
+    const int64_t back = frames - m_quietTail;
+    m_quietTail = std::max<int64_t>(0, m_quietTail - frames);
+    if (back <= 0 || m_cursor >= m_lengthFrames)
+        return;
+    (void)m_replay.rewind(back);
+    publishPosition();
+}
+
 void SequencerPlayer::seek(int64_t ms)
 {
+    m_replay.clear();
     ms = std::clamp<int64_t>(ms, 0, lengthMs());
     m_cursor = std::min(m_lengthFrames, (ms * m_rate + 999) / 1000);
     const auto& events = m_song->events();

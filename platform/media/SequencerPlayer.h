@@ -7,6 +7,7 @@
 #include "platform/media/ChaseState.h"
 #include "platform/media/DevicePlayer.h"
 #include "platform/media/MidiSong.h"
+#include "platform/media/ReplayBuffer.h"
 
 #include <fluidsynth/types.h>
 
@@ -23,6 +24,8 @@ public:
     SequencerPlayer(std::unique_ptr<const MidiSong> song, int outputRate);
 
     void render(float* out, int frames) noexcept override;
+    // Plays again what it played (a synthesizer cannot go back), then renders on.
+    void rewind(int64_t frames) noexcept override;
     [[nodiscard]] int64_t lengthMs() const override { return m_song->lengthMs(); }
     void seek(int64_t ms) override;
     void play() override;
@@ -46,7 +49,9 @@ private:
     [[nodiscard]] bool pinned(audio::fluid::PresetTracker::Request request) const noexcept;
     // Brings the synth to the state the song has at the cursor; bounded work (see ChaseIndex).
     void chase();
-    void renderSynth(float* out, int frames) noexcept;
+    // Whether what is rendered is the song playing, kept to be played again, or what rings on after it.
+    enum class Keep { Yes, No };
+    void renderSynth(float* out, int frames, Keep keep) noexcept;
     void publishPosition() noexcept;
 
     static constexpr int kChunkFrames = 256;
@@ -67,6 +72,9 @@ private:
     std::atomic<bool> m_resting{true};
     std::vector<float> m_left;
     std::vector<float> m_right;
+    std::vector<float> m_interleaved;
+    ReplayBuffer m_replay;
+    int64_t m_quietTail = 0; // output frames rendered since the song last played a frame
 };
 
 } // namespace media

@@ -106,7 +106,7 @@ TEST(SourceMixer, FullTableRefusesFurtherSourcesAndTheOutputSaysSo)
 class StartingSource : public ConstantSource {
 public:
     using ConstantSource::ConstantSource;
-    bool ready() noexcept override { return m_ready; }
+    bool ready(int) noexcept override { return m_ready; }
     bool m_ready = false;
 };
 

@@ -173,6 +173,46 @@ TEST(AudioFileStreamTest, SeeksLandOnTheFrameOfTheirMillisecond)
     }
 }
 
+// An output that drops what the sound server still held steps its sources back: the frames the player
+// played are heard again, at the volume in force now, and its position says what was heard. The silence
+// it left after a pause is not stepped over, nor anything before a seek.
+TEST(AudioFileStreamTest, ARewindPlaysAgainWhatWasNotHeard)
+{
+    constexpr int kRate = 48000;
+    Rig rig(kRate);
+    ASSERT_EQ(rig.engine.open("waveaudio", writeStereo("index.wav", kRate, kRate * 3, indexSample, kFloatWav), kAlias), 0u);
+    const auto expectFrames = [](const std::vector<float>& out, int64_t first, float gain) {
+        for (const size_t i : {size_t{0}, size_t{1}, out.size() / 2 - 1}) {
+            const float left = static_cast<float>(indexSample(first + static_cast<int64_t>(i)).first);
+            ASSERT_EQ(out[2 * i], left * gain) << "frame " << first + static_cast<int64_t>(i);
+        }
+    };
+
+    ASSERT_EQ(rig.send("play " + kAlias + " from 0"), 0u);
+    rig.pull(4864);
+    rig.engine.source().rewind(1024);
+    EXPECT_EQ(rig.number("position"), (4864 - 1024) * 1000 / kRate);
+    ASSERT_EQ(rig.send("setaudio " + kAlias + " left volume to 500"), 0u);
+    ASSERT_EQ(rig.send("setaudio " + kAlias + " right volume to 500"), 0u);
+    expectFrames(rig.pull(1024), 4864 - 1024, 0.5f);
+    expectFrames(rig.pull(256), 4864, 0.5f);
+
+    // Paused 512 frames ago: of the last 812 frames only 300 were the file's.
+    ASSERT_EQ(rig.send("pause " + kAlias), 0u);
+    rig.pull(512);
+    rig.engine.source().rewind(812);
+    EXPECT_EQ(rig.number("position"), (5120 - 300) * 1000 / kRate);
+    ASSERT_EQ(rig.send("resume " + kAlias), 0u);
+    expectFrames(rig.pull(256), 5120 - 300, 0.5f);
+
+    // Nothing before the place a play starts from plays again.
+    ASSERT_EQ(rig.send("play " + kAlias + " from 2000"), 0u);
+    rig.pull(256);
+    rig.engine.source().rewind(10000);
+    EXPECT_EQ(rig.number("position"), 2000);
+    expectFrames(rig.pull(256), 2 * kRate, 0.5f);
+}
+
 // After a seek the converter starts afresh: what plays is the same as from a newly opened file.
 TEST(AudioFileStreamTest, ASeekResetsTheResampler)
 {
@@ -309,12 +349,12 @@ TEST(AudioFileStreamTest, AnUnfilledRingIsNotReadyPlaysSilenceAndHoldsItsPlace)
     auto opened = media::AudioFilePlayer::open(std::move(reader), 48000);
     ASSERT_NE(opened, nullptr);
     media::AudioFilePlayer& player = *opened;
-    EXPECT_TRUE(player.ready()) << "a stopped player has nothing to wait for";
+    EXPECT_TRUE(player.ready(kBuffer)) << "a stopped player has nothing to wait for";
     // A ticket the worker was never asked for: nothing it reads belongs to the run being played.
     player.seekPrepared(0, 77);
     player.play();
     player.waitUntilBuffered();
-    EXPECT_FALSE(player.ready());
+    EXPECT_FALSE(player.ready(kBuffer));
     std::vector<float> out(2 * kBuffer);
     player.render(out.data(), kBuffer);
     EXPECT_EQ(out, std::vector<float>(2 * kBuffer));
@@ -323,7 +363,7 @@ TEST(AudioFileStreamTest, AnUnfilledRingIsNotReadyPlaysSilenceAndHoldsItsPlace)
 
     player.seekPrepared(500, player.prepareSeek(500));
     player.waitUntilBuffered();
-    EXPECT_TRUE(player.ready());
+    EXPECT_TRUE(player.ready(kBuffer));
     player.render(out.data(), kBuffer);
     EXPECT_NE(out, std::vector<float>(2 * kBuffer));
     EXPECT_EQ(player.underrunFrames(), kBuffer);

@@ -194,6 +194,24 @@ TEST(ChaseIndex, AnyPlaceIsTheStateAScanFromTheStartReaches)
     }
 }
 
+// A synthesizer cannot go back: stepped back over what it played, the song plays those frames again, the
+// same to the sample, then goes on; its position says what was heard.
+TEST_F(SequencerTest, ARewindPlaysAgainWhatWasNotHeard)
+{
+    PIANO_NEED_CORPUS();
+    ASSERT_EQ(open(PIANO_CORPUS_DIR "/midi/jazz-soft-test-midi-files/midi/test-c-major-scale.mid"), 0u);
+    ASSERT_EQ(send("play " + kAlias + " from 0"), 0u);
+    const std::vector<float> first = pullMs(1000);
+    ASSERT_GT(rms(first), 0.005);
+    constexpr int kBack = kRate / 10;
+    s_output->dropQueued(kBack);
+    EXPECT_EQ(status("position"), 900);
+    const std::vector<float> again = pullMs(100);
+    EXPECT_TRUE(std::equal(again.begin(), again.end(), first.end() - 2 * kBack));
+    pullMs(100);
+    EXPECT_EQ(status("position"), 1100);
+}
+
 // An organ note held for ten seconds: after a seek into the middle of it, the old note is silenced
 // and, since it began before the new position, not struck again.
 TEST_F(SequencerTest, SeekSilencesOldNotes)

@@ -1,5 +1,7 @@
 // Plays a file through the MCI service with a pause in the middle, for a recording of the sound server:
-// PLAY_MS of sound, PAUSE_MS of pause, RESUME_MS of sound again, then stop and close.
+// PLAY_MS of sound, PAUSE_MS of pause, RESUME_MS of sound again, then stop and close. Before the pause
+// it prints what MCI says of the device ("mode playing position 1998"), so that a silent recording can
+// be told apart from a device that did not play.
 //
 // Usage: mci_play TYPE FILE PLAY_MS PAUSE_MS RESUME_MS   (exit 0 when every command succeeded)
 
@@ -34,6 +36,10 @@ int main(int argc, char** argv)
     };
     step("play m from 0");
     wait(argv[3]);
+    std::string mode, position;
+    if (result == 0 && mci.sendString("status m mode", mode) == 0 && mci.sendString("status m position", position) == 0)
+        std::printf("mode %s position %s\n", mode.c_str(), position.c_str());
+    std::fflush(stdout);
     step("pause m");
     wait(argv[4]);
     step("resume m");

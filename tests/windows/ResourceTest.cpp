@@ -52,3 +52,21 @@ TEST(WindowsResources, TheManifestSelectsVersion6OfTheCommonControls)
 }
 
 } // namespace
+
+namespace {
+
+// The manifest that Windows reads from the linked program declares it aware of each monitor's DPI, so
+// that Windows does not stretch the window as a bitmap. (Wine treats every program as aware, so what
+// Windows would read is checked rather than the awareness Wine reports.)
+TEST(WindowsResources, TheManifestDeclaresPerMonitorDpiAwareness)
+{
+    HMODULE self = GetModuleHandleW(nullptr);
+    HRSRC found = FindResourceW(self, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));   // RT_MANIFEST
+    ASSERT_NE(found, nullptr);
+    const auto* bytes = static_cast<const char*>(LockResource(LoadResource(self, found)));
+    const std::string manifest(bytes, SizeofResource(self, found));
+    EXPECT_NE(manifest.find(">PerMonitorV2, PerMonitor</dpiAwareness>"), std::string::npos) << manifest;
+    EXPECT_NE(manifest.find(">true/pm</dpiAware>"), std::string::npos) << manifest;
+}
+
+} // namespace

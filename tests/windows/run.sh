@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Windows program and runs its tests under Wine: the cross-built tests through ctest with
-# wine64 as its emulator, then the sound of the MCI service recorded from a private PulseAudio server.
+# wine64 as its emulator, then the sound of the MCI service and of the program's own output recorded
+# from a private PulseAudio server, the real piano.exe (tests/windows/exe/run.sh), and the installer
+# (tests/windows/installer_test.sh).
 # Everything it starts (Wine prefix, wineserver, PulseAudio) is private to this run and goes with it.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -103,6 +105,9 @@ export PIANO_MIDI_RECORD
 PIANO_MIDI_RECORD=$(winpath "$work/midi-record.txt")
 export PIANO_MEDIA_DIR
 PIANO_MEDIA_DIR=$(winpath "$media")
+# The SoundFont beside piano.exe, which FluidSynth's test loads.
+export PIANO_SOUNDFONT
+PIANO_SOUNDFONT=$(winpath "$PWD/build/windows/FluidR3_GM.sf2")
 status=0
 t=$SECONDS
 rm -f "$PWD/build/windows/junit.xml"
@@ -111,28 +116,72 @@ tools/check-skips.py "$PWD/build/windows/junit.xml" || status=1
 echo "windows tests: $((SECONDS - t)) s"
 
 # The sound itself: each file played for 2 s, paused for 1.5 s, resumed for 1 s, recorded from the
-# null sink's monitor and checked for level, pitch and the silence of the pause.
-t=$SECONDS
-# Wine's own sound stack has been seen to crash a player once in many runs (a segmentation fault in a
-# run whose recording was right): a file gets a second try, and fails only when both fail.
-play_and_check() {
-  local name=$1 type=$2 frequency=$3 raw=$work/${1%.*}.raw ok=0
-  parec --latency-msec=200 -d t.monitor --format=s16le --rate=48000 --channels=1 --raw "$raw" &
+# null sink's monitor and checked for level, pitch and the silence of the pause. Each file is played
+# once; when its check fails, the test says what it met: the player crashed inside Wine, an MCI command
+# failed (ours to mend), or MCI said the file was playing while nothing reached the sound server (the
+# sound was lost below MCI, in Wine's multimedia library and its PulseAudio driver).
+# Starts recording the null sink's monitor into $1 (its pid in $recorder) and returns once the server
+# has the recording stream: parec can take a second to connect on a busy machine, and a recording that
+# starts late misses the beginning of what it is to hear.
+start_recording() {
+  local before
+  before=$(pactl list short source-outputs 2>/dev/null | wc -l)
+  parec --latency-msec=200 -d t.monitor --format=s16le --rate=48000 --channels=1 --raw "$1" &
   recorder=$!
-  sleep 0.5
-  $wine64 build/windows/tests/windows/mci_play.exe "$type" "$(winpath "$media/$name")" 2000 1500 1000 ||
-    { echo "mci_play $name failed" >&2; ok=1; }
+  for _ in $(seq 100); do
+    [ "$(pactl list short source-outputs 2>/dev/null | wc -l)" -gt "$before" ] && break
+    sleep 0.05
+  done
+  sleep 0.2
+}
+t=$SECONDS
+play_and_check() {
+  local name=$1 type=$2 frequency=$3 raw=$work/${1%.*}.raw code=0
+  start_recording "$raw"
+  $wine64 build/windows/tests/windows/mci_play.exe "$type" "$(winpath "$media/$name")" 2000 1500 1000 \
+    >"$work/mci_play.out" 2>"$work/mci_play.err" || code=$?
   sleep 0.5
   kill -INT "$recorder"
   wait "$recorder" || true
-  python3 tests/windows/check_tone.py "$raw" 48000 "$frequency" "$name" -9 || ok=1
-  return $ok
+  tr -d '\r' <"$work/mci_play.out"
+  python3 tests/windows/check_tone.py "$raw" 48000 "$frequency" "$name" -9 && [ $code = 0 ] && return 0
+  if grep -q "Unhandled" "$work/mci_play.err"; then
+    echo "FAIL: $name: Wine crashed the player: $(grep -m1 Unhandled "$work/mci_play.err")" >&2
+  elif [ $code != 0 ]; then
+    echo "FAIL: $name: an MCI command failed (exit code $code): $(tr -d '\r' <"$work/mci_play.err" | head -3)" >&2
+  elif grep -q "^mode playing" "$work/mci_play.out"; then
+    echo "FAIL: $name: every MCI command succeeded and MCI said '$(tr -d '\r' <"$work/mci_play.out")', yet the" \
+      "recording is not the tone: the sound was lost below MCI, in Wine's sound path" >&2
+  else
+    echo "FAIL: $name: MCI did not say it was playing: '$(tr -d '\r' <"$work/mci_play.out")'" >&2
+  fi
+  return 1
 }
 for file in tone440.wav:waveaudio:440 tone660.mp3:MPEGvideo:660; do
   IFS=: read -r name type frequency <<<"$file"
-  play_and_check "$name" "$type" "$frequency" || play_and_check "$name" "$type" "$frequency" ||
-    { echo "FAIL: $name (twice)" >&2; status=1; }
+  play_and_check "$name" "$type" "$frequency" || status=1
 done
+# The program's own output through Wine's audio engine: a tone played, idle (the stream stops) and
+# played again reaches the sink at its pitch and level, with the idle stretch silent.
+start_recording "$work/wasapi.raw"
+$wine64 build/windows/tests/windows/wasapi_play.exe 440 2000 1500 1000 2>/dev/null | tr -d '\r' ||
+  { echo "FAIL: wasapi_play" >&2; status=1; }
+sleep 0.5
+kill -INT "$recorder"
+wait "$recorder" || true
+python3 tests/windows/check_tone.py "$work/wasapi.raw" 48000 440 "WASAPI tone" -9 || status=1
 echo "windows sound: $((SECONDS - t)) s"
+if [ ! -f build/windows/tests/windows/windows_fluidsynth_test.exe ]; then
+  echo "NOT RUN: FluidSynth for Windows was not built (tools/build-windows.sh said why)" >&2
+fi
 tests/windows/exe/run.sh || status=1
+# The installer and the portable zip, made and then installed into a fresh prefix and uninstalled.
+t=$SECONDS
+if tools/package-windows.sh; then
+  tests/windows/installer_test.sh || status=1
+else
+  echo "FAIL: tools/package-windows.sh" >&2
+  status=1
+fi
+echo "windows installer: $((SECONDS - t)) s"
 exit $status

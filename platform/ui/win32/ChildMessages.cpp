@@ -68,7 +68,7 @@ bool childMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
         Entry* child = v->entryOf(item->hwndItem);
         if (!child || !child->transportFont)
             return false;
-        drawTransportButton(*item, v->transportFont(), v->visualStyle());
+        drawTransportButton(*item, v->scale().transportFont(), v->visualStyle());
         result = TRUE;
         return true;
     }
@@ -82,7 +82,8 @@ LRESULT CALLBACK sliderProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     if (message == WM_LBUTTONUP)
         if (Win32View* v = view())
             if (Entry* self = v->entryOf(hwnd); self && self->reportsRelease)
-                input::leftReleased(self->ref, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), mouseModifiers(wParam));
+                input::leftReleased(self->ref, v->scale().toForm(GET_X_LPARAM(lParam)),
+                                    v->scale().toForm(GET_Y_LPARAM(lParam)), mouseModifiers(wParam));
     return DefSubclassProc(hwnd, message, wParam, lParam);
 }
 

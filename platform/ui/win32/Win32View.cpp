@@ -65,27 +65,12 @@ int listHeight(HFONT font)
     return metrics.tmHeight;
 }
 
-bool fontInstalled(const wchar_t* face)
-{
-    HDC dc = GetDC(nullptr);
-    LOGFONTW wanted = {};
-    wanted.lfCharSet = DEFAULT_CHARSET;
-    lstrcpynW(wanted.lfFaceName, face, LF_FACESIZE);
-    bool found = false;
-    EnumFontFamiliesExW(dc, &wanted, [](const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) -> int {
-        *reinterpret_cast<bool*>(found) = true;
-        return 0;
-    }, reinterpret_cast<LPARAM>(&found), 0);
-    ReleaseDC(nullptr, dc);
-    return found;
-}
-
 } // namespace
 
 Win32View* view() { return g_view; }
 
 Win32View::Win32View(HINSTANCE instance)
-    : m_instance(instance), m_guiFont(static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)))
+    : m_instance(instance)
 {
     g_view = this;
 }
@@ -127,27 +112,6 @@ PictureBox* Win32View::pictureOf(HWND hwnd)
     return p == m_pictures.end() ? nullptr : p->second.get();
 }
 
-// The transport font: the vertical Song face turned a quarter, as the captions were designed in;
-// another face turned the same way where it is not installed.
-HFONT Win32View::transportFont()
-{
-    if (m_transportFont)
-        return m_transportFont;
-    LOGFONTW font = {};
-    GetObjectW(m_guiFont, sizeof font, &font);
-    font.lfHeight = -12;
-    font.lfWeight = FW_NORMAL;
-    font.lfEscapement = font.lfOrientation = 900;
-    for (const wchar_t* face : {L"@SimSun", L"@\u5B8B\u4F53"})
-        if (fontInstalled(face)) {
-            lstrcpynW(font.lfFaceName, face, LF_FACESIZE);
-            font.lfCharSet = DEFAULT_CHARSET;
-            break;
-        }
-    m_transportFont = CreateFontIndirectW(&font);
-    return m_transportFont;
-}
-
 void Win32View::hideWindow(HWND hwnd)
 {
     ShowWindow(hwnd, SW_HIDE);
@@ -185,15 +149,17 @@ void Win32View::reportKey(const MSG& msg)
 
 void Win32View::createWindow(const WindowDesc& desc, const picture::Frame* icon)
 {
-    const int x = (GetSystemMetrics(SM_CXSCREEN) - desc.width) / 2;
-    const int y = (GetSystemMetrics(SM_CYSCREEN) - desc.height) / 2;
-    HWND hwnd = CreateWindowExW(0, kWindowClass, text::toWide(desc.caption).c_str(), kWindowStyle, x, y, desc.width,
-                                desc.height, nullptr, nullptr, m_instance, nullptr);
+    // Made at the system's DPI; a window that lands on a monitor of another one is scaled again.
+    const int width = m_scale.toDevice(desc.width), height = m_scale.toDevice(desc.height);
+    const int x = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
+    const int y = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
+    HWND hwnd = CreateWindowExW(0, kWindowClass, text::toWide(desc.caption).c_str(), kWindowStyle, x, y, width,
+                                height, nullptr, nullptr, m_instance, nullptr);
     if (!hwnd)
         return;
     const ComponentRef ref{desc.windowId, desc.componentId};
     Entry& entry = m_entries[key(ref)];
-    entry = Entry{hwnd, ref, Kind::Window};
+    entry = Entry{hwnd, ref, Kind::Window, Rect{0, 0, desc.width, desc.height}};
     entry.windowBrush = CreateSolidBrush(RGB(desc.background.r, desc.background.g, desc.background.b));
     m_byHwnd[hwnd] = key(ref);
     m_windows[desc.windowId] = hwnd;
@@ -202,6 +168,52 @@ void Win32View::createWindow(const WindowDesc& desc, const picture::Frame* icon)
             SendMessageW(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(made));
             SendMessageW(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(made));
         }
+    if (const int dpi = DisplayScale::windowDpi(hwnd); dpi != m_scale.dpi()) {
+        RECT outer;
+        GetWindowRect(hwnd, &outer);
+        const int w = MulDiv(desc.width, dpi, DisplayScale::kFormDpi), h = MulDiv(desc.height, dpi, DisplayScale::kFormDpi);
+        const RECT suggested{outer.left, outer.top, outer.left + w, outer.top + h};
+        dpiChanged(hwnd, dpi, suggested);
+    }
+}
+
+void Win32View::placeOnScreen(const Entry& e) const
+{
+    const RECT r = m_scale.toDevice(e.form);
+    const int height = e.kind == Kind::ComboBox ? r.bottom - r.top + m_scale.toDevice(kDropDownHeight) : r.bottom - r.top;
+    SetWindowPos(e.hwnd, nullptr, r.left, r.top, r.right - r.left, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// The controls' font, and the heights that follow from it.
+void Win32View::setFonts(const Entry& e) const
+{
+    if (e.kind == Kind::Label || e.kind == Kind::ShapeBox || e.kind == Kind::PicBox || e.kind == Kind::Window)
+        return;
+    HFONT font = m_scale.guiFont();
+    SendMessageW(e.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    if (e.kind == Kind::ListBox) {
+        SendMessageW(e.hwnd, LB_SETITEMHEIGHT, 0, listHeight(font) + 1);
+    } else if (e.kind == Kind::ComboBox) {
+        SendMessageW(e.hwnd, CB_SETITEMHEIGHT, 0, listHeight(font) + 1);
+        // The closed box is as tall as the form says.
+        SendMessageW(e.hwnd, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1),
+                     std::max(1, m_scale.toDevice(e.form.height) - m_scale.toDevice(6)));
+    }
+}
+
+void Win32View::dpiChanged(HWND window, int dpi, const RECT& suggested)
+{
+    const bool changed = m_scale.setDpi(dpi);
+    SetWindowPos(window, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                 suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (!changed)
+        return;
+    for (const auto& [k, e] : m_entries)
+        if (e.kind != Kind::Window && GetAncestor(e.hwnd, GA_ROOT) == window) {
+            setFonts(e);
+            placeOnScreen(e);
+        }
+    InvalidateRect(window, nullptr, TRUE);
 }
 
 void Win32View::showWindow(int32_t windowId)
@@ -254,9 +266,10 @@ void Win32View::destroyWindow(int32_t windowId)
 HWND Win32View::makeControl(HWND parent, ComponentRef ref, const ControlDesc& desc, Entry& entry)
 {
     const HMENU id = reinterpret_cast<HMENU>(static_cast<INT_PTR>(ref.component));
+    const RECT place = m_scale.toDevice(Rect{desc.left, desc.top, desc.width, desc.height});
     auto create = [&](const wchar_t* cls, DWORD style, const std::wstring& title, int height) {
-        return CreateWindowExW(0, cls, title.c_str(), kChildStyle | style, desc.left, desc.top, desc.width, height,
-                               parent, id, m_instance, nullptr);
+        return CreateWindowExW(0, cls, title.c_str(), kChildStyle | style, place.left, place.top,
+                               place.right - place.left, m_scale.toDevice(height), parent, id, m_instance, nullptr);
     };
     switch (desc.kind) {
     case Kind::Label:
@@ -291,7 +304,7 @@ void Win32View::createControl(ComponentRef ref, const ControlDesc& desc)
     }
     if (!parent)
         return;
-    Entry entry{nullptr, ref, desc.kind};
+    Entry entry{nullptr, ref, desc.kind, Rect{desc.left, desc.top, desc.width, desc.height}};
     entry.reportsRelease = desc.onLeftReleased != nullptr;
     HWND hwnd = makeControl(parent, ref, desc, entry);
     if (!hwnd)
@@ -307,17 +320,10 @@ void Win32View::createControl(ComponentRef ref, const ControlDesc& desc)
     }
     m_entries[key(ref)] = entry;
     m_byHwnd[hwnd] = key(ref);
-    if (desc.kind != Kind::Label && desc.kind != Kind::ShapeBox && desc.kind != Kind::PicBox)
-        SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(m_guiFont), FALSE);
+    setFonts(entry);
 
     switch (desc.kind) {
-    case Kind::ListBox:
-        SendMessageW(hwnd, LB_SETITEMHEIGHT, 0, listHeight(m_guiFont) + 1);
-        break;
     case Kind::ComboBox: {
-        SendMessageW(hwnd, CB_SETITEMHEIGHT, 0, listHeight(m_guiFont) + 1);
-        // The closed box is as tall as the form says.
-        SendMessageW(hwnd, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), std::max(1, desc.height - 6));
         COMBOBOXINFO info = {};
         info.cbSize = sizeof info;
         if (GetComboBoxInfo(hwnd, &info) && info.hwndList)
@@ -348,8 +354,8 @@ void Win32View::createControl(ComponentRef ref, const ControlDesc& desc)
 void Win32View::place(ComponentRef ref, Rect r)
 {
     if (Entry* e = entryOf(ref)) {
-        const int height = e->kind == Kind::ComboBox ? r.height + kDropDownHeight : r.height;
-        SetWindowPos(e->hwnd, nullptr, r.left, r.top, r.width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+        e->form = r;
+        placeOnScreen(*e);
     }
 }
 

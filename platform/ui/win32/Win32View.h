@@ -4,6 +4,7 @@
 // thread.
 
 #include "platform/ui/View.h"
+#include "platform/ui/win32/DisplayScale.h"
 
 #include <windows.h>
 
@@ -20,6 +21,7 @@ struct Entry {
     HWND hwnd = nullptr;
     ComponentRef ref;
     Kind kind = Kind::Window;
+    Rect form;                    // the place in form units (96 DPI), scaled on the screen
     bool reportsRelease = false;
     bool transportFont = false;   // a button whose caption is drawn quarter-turned
     int sliderPosition = 0;       // the last position the core was told of
@@ -43,8 +45,10 @@ public:
     // The window hidden by its close box or Esc; the message loop ends when no window is shown.
     void hideWindow(HWND hwnd);
     bool visualStyle() const { return m_visualStyle; }
-    HFONT guiFont() const { return m_guiFont; }
-    HFONT transportFont();
+    DisplayScale& scale() { return m_scale; }
+    // A window moved to a monitor of another DPI: every control is placed, sized and given its font
+    // anew, and the window takes `suggested`, the outer rectangle that Windows proposes.
+    void dpiChanged(HWND window, int dpi, const RECT& suggested);
     // Every key press of the program's windows, before anything else sees it (Tab, Esc); true when the
     // core took it.
     bool keyTakenFirst(const MSG& msg);
@@ -80,10 +84,11 @@ private:
     void reportKey(const MSG& msg);
     // Buttons and combo boxes take the classic look until enableVisualStyle, the system's after.
     void applyStyle(const Entry& entry) const;
+    void placeOnScreen(const Entry& entry) const;
+    void setFonts(const Entry& entry) const;
 
     HINSTANCE m_instance;
-    HFONT m_guiFont;
-    HFONT m_transportFont = nullptr;
+    DisplayScale m_scale;
     bool m_visualStyle = false;
     std::map<uint64_t, Entry> m_entries;
     std::unordered_map<HWND, uint64_t> m_byHwnd;

@@ -55,6 +55,9 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     case WM_TIMER:
         input::timerTick({windowId, static_cast<int32_t>(wParam)});
         return 0;
+    case WM_DPICHANGED:
+        v->dpiChanged(hwnd, HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+        return 0;
     default:
         break;
     }
@@ -86,10 +89,25 @@ LRESULT CALLBACK faceProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         HDC buffer = CreateCompatibleDC(dc);
         HBITMAP bitmap = CreateCompatibleBitmap(dc, client.right, client.bottom);
         HGDIOBJ old = SelectObject(buffer, bitmap);
+        // The face is the core's, in form units: scaled by a transform, under which text is drawn at
+        // the device's resolution.
+        DisplayScale& scale = v->scale();
+        RECT face = client;
+        if (!scale.unscaled()) {
+            SetGraphicsMode(buffer, GM_ADVANCED);
+            const float factor = static_cast<float>(scale.dpi()) / DisplayScale::kFormDpi;
+            const XFORM transform{factor, 0, 0, factor, 0, 0};
+            SetWorldTransform(buffer, &transform);
+            face = RECT{0, 0, self->form.width, self->form.height};
+        }
         if (self->kind == Kind::ShapeBox)
-            paintShape(buffer, client, input::shapeFace(self->ref));
+            paintShape(buffer, face, input::shapeFace(self->ref));
         else
-            paintLabel(buffer, client, input::labelFace(self->ref), v->guiFont());
+            paintLabel(buffer, face, input::labelFace(self->ref), scale.formFont());
+        if (!scale.unscaled()) {
+            ModifyWorldTransform(buffer, nullptr, MWT_IDENTITY);
+            SetGraphicsMode(buffer, GM_COMPATIBLE);
+        }
         BitBlt(dc, 0, 0, client.right, client.bottom, buffer, 0, 0, SRCCOPY);
         SelectObject(buffer, old);
         DeleteObject(bitmap);
@@ -107,7 +125,8 @@ LRESULT CALLBACK faceProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         if (GetCapture() == hwnd)
             ReleaseCapture();
         if (self->reportsRelease)
-            input::leftReleased(self->ref, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), mouseModifiers(wParam));
+            input::leftReleased(self->ref, v->scale().toForm(GET_X_LPARAM(lParam)),
+                                v->scale().toForm(GET_Y_LPARAM(lParam)), mouseModifiers(wParam));
         return 0;
     default:
         return DefWindowProcW(hwnd, message, wParam, lParam);

@@ -1,6 +1,8 @@
 // The Windows side of the program's seams, checked under Wine: the temp tune written by Win32 calls
-// (never through a link), the temp folder, file names after a backslash, the keypad's key codes.
+// (never through a link), the temp folder, file names after a backslash, the keypad's key codes, the
+// program's own folder (where the SoundFont lies beside it).
 
+#include "platform/files/ProgramFolder.h"
 #include "platform/files/ReplaceFile.h"
 #include "platform/text/FileName.h"
 #include "platform/ui/Ui.h"
@@ -123,6 +125,41 @@ TEST(WindowsKeyCodes, TheKeypadCountsAsTheMainBlock)
     };
     for (const auto& c : cases)
         EXPECT_EQ(ui::win32::virtualKeyFor(c.message), c.core) << "virtual key " << c.message;
+}
+
+// A copy of this test program in a folder whose name is Chinese with a space, run with
+// PIANO_PRINT_PROGRAM_FOLDER naming a file, writes what programFolder() says there (this same test is
+// then the child): the copy's folder, separator included.
+TEST(WindowsProgramFolder, IsTheFolderTheProgramWasStartedFromWhateverItsName)
+{
+    wchar_t out[MAX_PATH] = {};
+    if (GetEnvironmentVariableW(L"PIANO_PRINT_PROGRAM_FOLDER", out, MAX_PATH) > 0) {
+        std::ofstream(fs::path(out), std::ios::binary) << files::programFolder();
+        return;
+    }
+    wchar_t self[MAX_PATH] = {};
+    ASSERT_GT(GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
+    const fs::path folder =
+        fs::temp_directory_path() / (L"\u7535\u8111 \u94A2\u7434 " + std::to_wstring(GetCurrentProcessId()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const fs::path copy = folder / "seams.exe", said = folder / "said.txt";
+    ASSERT_TRUE(CopyFileW(self, copy.c_str(), FALSE));
+    SetEnvironmentVariableW(L"PIANO_PRINT_PROGRAM_FOLDER", said.c_str());
+    std::wstring command = L"\"" + copy.wstring() + L"\" --gtest_filter=WindowsProgramFolder.*";
+    STARTUPINFOW start = {};
+    start.cb = sizeof start;
+    PROCESS_INFORMATION child = {};
+    const BOOL started = CreateProcessW(copy.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                        &start, &child);
+    SetEnvironmentVariableW(L"PIANO_PRINT_PROGRAM_FOLDER", nullptr);
+    ASSERT_TRUE(started);
+    WaitForSingleObject(child.hProcess, INFINITE);
+    CloseHandle(child.hThread);
+    CloseHandle(child.hProcess);
+    const std::vector<uint8_t> bytes = bytesOf(said);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), utf8(folder) + "\\");
+    fs::remove_all(folder);
 }
 
 } // namespace

@@ -2,7 +2,11 @@
 """Checks a screenshot of the piano's window against the form's geometry.
 
 Usage: check_window.py SHOT.ppm WINDOW_X WINDOW_Y MODE
-MODE "start": the background and the 36 keys at their places, unpressed.
+MODE "start" [SCALE]: the background and the 36 keys at their places, unpressed; with SCALE (the
+window's DPI over 96), at the places the form's multiplied by it.
+MODE "texts" REF.ppm REF_X REF_Y SCALE: the texts of the keys, of the numbered notation under them and
+of the two load buttons lie where SCALE times their places in REF (the same window at 96 DPI) says: the
+box around each one's ink, within 3 pixels.
 MODE "held": white key 1 (Z) shows its gradient, its neighbour stays flat.
 MODE "bar": prints the width of the progress bar's fill, in pixels.
 MODE "centre": prints the colour at the picture box's centre as "r,g,b".
@@ -63,13 +67,44 @@ def expect(what, got, want):
         failures.append(what)
 
 
-def client_origin(shot, wx, wy):
+def client_origin(shot, wx, wy, scale=1.0):
     """The client area's top-left: the first background pixel inward from the frame, on a row and a
     column where the client area starts with background (left of the list box, above the score)."""
-    y_probe = wy + 400
-    x = next(x for x in range(wx, wx + 40) if shot.at(x, y_probe) == BACKGROUND)
-    y = next(y for y in range(wy, wy + 60) if shot.at(x + 172, y) == BACKGROUND)
+    y_probe = wy + round(400 * scale)
+    x = next(x for x in range(wx, wx + 60) if shot.at(x, y_probe) == BACKGROUND)
+    y = next(y for y in range(wy, wy + 90) if shot.at(x + round(172 * scale), y) == BACKGROUND)
     return x, y
+
+
+def text_boxes():
+    """(name, region in form units, what counts as ink) of the texts that the checks at other scales
+    compare: each key's letter, the numbered notation under the white keys, the two load buttons."""
+    light = lambda c: sum(c) > 3 * 160
+    regions = []
+    for name, left, width, height in keys():
+        if width == BLACK_WIDTH:
+            regions.append((f"{name} letter", (left + 2, KEY_TOP + 2, width - 4, height - 4), light))
+        else:
+            # Below the black keys, inside the border.
+            regions.append((f"{name} letter", (left + 2, KEY_TOP + BLACK_HEIGHT + 2, width - 4, height - BLACK_HEIGHT - 4),
+                            lambda c: c != WHITE))
+            regions.append((f"{name} notation", (left + 2, KEY_TOP + WHITE_HEIGHT + 1, 20, 30), lambda c: c != BACKGROUND))
+    for name, top in (("load score button", 496), ("load accompaniment button", 528)):
+        regions.append((name, (8 + 6, top + 5, 160 - 12, 24 - 10), lambda c: sum(c) < 3 * 200))
+    return regions
+
+
+def ink_box(shot, cx, cy, region, is_ink, scale):
+    """The smallest box (left, top, right, bottom), in the shot's pixels from the client origin, around
+    the ink inside `region` (form units times `scale`); None for none."""
+    left, top, width, height = (round(v * scale) for v in region)
+    xs, ys = [], []
+    for y in range(top, top + round(region[3] * scale)):
+        for x in range(left, left + round(region[2] * scale)):
+            if is_ink(shot.at(cx + x, cy + y)):
+                xs.append(x)
+                ys.append(y)
+    return (min(xs), min(ys), max(xs) + 1, max(ys) + 1) if xs else None
 
 
 def keys():
@@ -86,12 +121,24 @@ def keys():
 def main():
     shot = Shot(sys.argv[1])
     wx, wy, mode = int(sys.argv[2]), int(sys.argv[3]), sys.argv[4]
-    cx, cy = client_origin(shot, wx, wy)
+    scale = float(sys.argv[5]) if mode == "start" and len(sys.argv) > 5 else 1.0
+    cx, cy = client_origin(shot, wx, wy, scale)
     if mode not in ("centre", "bar"):
         print(f"client area at {cx - wx},{cy - wy} inside the window")
-    at = lambda x, y: shot.at(cx + x, cy + y)
+    at = lambda x, y: shot.at(cx + round(x * scale), cy + round(y * scale))
 
-    if mode == "start":
+    if mode == "texts":
+        reference = Shot(sys.argv[5])
+        rx, ry = client_origin(reference, int(sys.argv[6]), int(sys.argv[7]))
+        factor = float(sys.argv[8])
+        cx, cy = client_origin(shot, wx, wy, factor)
+        for name, region, is_ink in text_boxes():
+            ref = ink_box(reference, rx, ry, region, is_ink, 1.0)
+            got = ink_box(shot, cx, cy, region, is_ink, factor)
+            want = tuple(round(v * factor) for v in ref) if ref else None
+            close = got is not None and want is not None and all(abs(g - w) <= 3 for g, w in zip(got, want))
+            expect(f"{name} text at {factor} x its place {ref}", got if not close else want, want)
+    elif mode == "start":
         for point in [(2, 2), (4, 100), (4, 300), (172, 100), (172, 300)]:
             expect(f"background at {point}", at(*point), BACKGROUND)
         made = keys()

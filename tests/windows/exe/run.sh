@@ -2,9 +2,10 @@
 # The real piano.exe under Xvfb and Wine, driven from here as a user would: its window (caption, size,
 # place, background, the 36 keys), a held key's look, Esc ending it with 0, the temp tune in Wine's
 # temp folder; with the recording MIDI driver, the bytes that a key and an instrument choice send;
-# through MCI, the accompaniment's sound (wav and mp3), its progress bar and the volume slider.
-# Builds nothing: tests/windows/run.sh has built piano.exe, the driver and window_texts.exe. Everything
-# it starts (Xvfb, its own Wine prefix and wineserver) is private to the run and goes with it.
+# through MCI, the accompaniment's sound (wav and mp3), its progress bar and the volume slider; at
+# 144 DPI, the window, keys and texts at 1.5 times their size and place. Builds nothing:
+# tests/windows/run.sh has built piano.exe, the driver and window_texts.exe. Everything it starts (Xvfb,
+# its own Wine prefix and wineserver) is private to the run and goes with it.
 set -euo pipefail
 cd "$(dirname "$0")/../../.."
 root=$PWD
@@ -35,14 +36,15 @@ pass() { echo "ok   $*"; }
 # One self-contained program: it imports only the system's own libraries, and none lies beside it.
 imports=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort | tr '\n' ' ')
 unexpected=$(for dll in $imports; do
-  case $dll in comctl32.dll|comdlg32.dll|gdi32.dll|kernel32.dll|msvcrt.dll|user32.dll|uxtheme.dll|winmm.dll) ;;
+  case $dll in avrt.dll|comctl32.dll|comdlg32.dll|gdi32.dll|kernel32.dll|msvcrt.dll|ole32.dll|user32.dll|uxtheme.dll|winmm.dll) ;;
   *) echo "$dll" ;; esac
 done)
 [ -z "$unexpected" ] && pass "imports only system libraries: $imports" || fail "imports $unexpected"
 ls "$(dirname "$exe")"/*.dll >/dev/null 2>&1 && fail "a DLL lies beside piano.exe" || pass "no DLL beside piano.exe ($(stat -c %s "$exe") bytes)"
 
-# A screen of our own.
-Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$work/display" 2>/dev/null &
+# A screen of our own, large enough for the window at 1.5 times its size.
+screen_w=1600 screen_h=1200
+Xvfb -displayfd 5 -screen 0 ${screen_w}x${screen_h}x24 -nolisten tcp 5>"$work/display" 2>/dev/null &
 xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=:$(cat "$work/display")
@@ -82,6 +84,21 @@ midi=$work/midi.txt
 
 tune=$(ls -d "$WINEPREFIX"/drive_c/users/*/Temp)/苍海一声笑.mid
 rm -f "$tune"
+
+# Starts recording the null sink's monitor into $1 (its pid in $recorder) and returns once the server
+# has the recording stream: parec can take a second to connect on a busy machine, and a recording that
+# starts late misses the beginning of what it is to hear.
+start_recording() {
+  local before
+  before=$(pactl list short source-outputs 2>/dev/null | wc -l)
+  parec --latency-msec=200 -d t.monitor --format=s16le --rate=48000 --channels=1 --raw "$1" &
+  recorder=$!
+  for _ in $(seq 100); do
+    [ "$(pactl list short source-outputs 2>/dev/null | wc -l)" -gt "$before" ] && break
+    sleep 0.05
+  done
+  sleep 0.2
+}
 
 # Starts piano.exe and waits for its window to show; its X id goes into $id.
 start_piano() {
@@ -158,7 +175,7 @@ caption=$(xprop -id "$id" _NET_WM_NAME | sed 's/.*= "\(.*\)"/\1/')
 [ "$caption" = "电脑钢琴" ] && pass "caption $caption" || fail "caption '$caption'"
 eval "$(xdotool getwindowgeometry --shell "$id")"
 [ "$WIDTH x $HEIGHT" = "696 x 696" ] && pass "outer size $WIDTH x $HEIGHT" || fail "outer size $WIDTH x $HEIGHT"
-[ "$X,$Y" = "$(( (1024 - 696) / 2 )),$(( (768 - 696) / 2 ))" ] && pass "centred at $X,$Y" || fail "placed at $X,$Y"
+[ "$X,$Y" = "$(( (screen_w - 696) / 2 )),$(( (screen_h - 696) / 2 ))" ] && pass "centred at $X,$Y" || fail "placed at $X,$Y"
 
 # The pointer rests over the window, so that the keyboard's events go to it.
 xdotool mousemove $((X + 400)) $((Y + 300))
@@ -227,13 +244,26 @@ for file in score.bmp:255,0,0:0,0,255 score.jpg:0,160,0:255,255,0 score.gif:255,
   fi
 done
 
+# The load button shows the name of the file it loaded, or that a file could not be loaded: read from
+# the button itself by a program in the same Wine session, by the button's place in the window.
+button_caption() {
+  WINEDEBUG=-all $wine64 "$root/build/windows/tests/windows/exe/window_texts.exe" | tr -d '\r' | sed -n 's/^8,528 //p'
+}
+# A loaded file has started once the load button shows its name: on a busy machine that comes a while
+# after the dialog has gone, and the pause is timed from there.
+until_loaded() {
+  for _ in $(seq 20); do
+    [ "$(button_caption)" = "$1" ] && return 0
+    sleep 0.25
+  done
+  fail "the load button never showed $1"
+}
+
 # An accompaniment through MCI: loading a wav starts it, 〓 pauses and resumes it; what reaches the
 # sound server's null sink holds the tone at its level and pitch, with the pause silent.
 sox -n -r 44100 -c 2 -b 16 "$work/tone440.wav" synth 3 sine 440 gain -6
-parec --latency-msec=200 -d t.monitor --format=s16le --rate=48000 --channels=1 --raw "$work/tone.raw" &
-recorder=$!
-sleep 0.5
-choose_file 88 540 "$work/tone440.wav" && sleep 1.5
+start_recording "$work/tone.raw"
+choose_file 88 540 "$work/tone440.wav" && until_loaded tone440.wav && sleep 1.5
 xdotool mousemove $((X + 3 + 64)) $((Y + 22 + 640)) click 1
 sleep 1.5
 xdotool click 1
@@ -242,21 +272,29 @@ xdotool mousemove $((X + 3 + 104)) $((Y + 22 + 640)) click 1
 sleep 0.5
 kill -INT "$recorder"
 wait "$recorder" || true
+# When the recording is not the tone, Wine's trace of MCI tells whether the program's commands failed
+# (ours) or MCI played the file while nothing reached the sound server (lost below MCI, in Wine).
+said_mci() {
+  local said
+  said=$(python3 "$here/mci_trace.py" "$work/piano.log")
+  case $said in
+    "play answered 0; position asked 0 times"*) echo "MCI accepted the play command; the program's progress timer never asked its position ($said)" ;;
+    "play answered 0;"*" reached 0 ms") echo "MCI accepted the play command but its position never moved ($said)" ;;
+    "play answered 0;"*) echo "MCI played it ($said) and nothing like it reached the sound server: lost below MCI, in Wine's sound path" ;;
+    *) echo "the program's command did not play it ($said)" ;;
+  esac
+}
 if python3 "$here/../check_tone.py" "$work/tone.raw" 48000 440 wav; then
   pass "accompaniment: a loaded wav sounds, 〓 pauses and resumes it"
 else
-  fail "accompaniment sound"
+  fail "accompaniment sound of the wav: $(said_mci)"
 fi
 # While it played, the progress timer put the stored title (GBK, decoded through code page 936) into
 # the caption; ■ stopped the timer, so the caption stays.
 # xprop shows a backslash doubled.
 caption() { xprop -id "$id" _NET_WM_NAME | sed 's/.*= "\(.*\)"/\1/; s/\\\\/\\/g'; }
 [ "$(caption)" = "电脑钢琴 - 用键盘弹奏" ] && pass "caption while playing: $(caption)" || fail "caption while playing '$(caption)'"
-# The load button shows the name of the file it loaded, or that a file could not be loaded: read from
-# the button itself by a program in the same Wine session, by the button's place in the window.
-button_caption() {
-  WINEDEBUG=-all $wine64 "$root/build/windows/tests/windows/exe/window_texts.exe" | tr -d '\r' | sed -n 's/^8,528 //p'
-}
+# The load button shows the name of the file it loaded, as read above.
 [ "$(button_caption)" = tone440.wav ] && pass "load button shows: $(button_caption)" || fail "load button shows '$(button_caption)'"
 
 # An mp3, through MCI's MPEG device, sounds at its level and pitch too. While it plays, the progress
@@ -265,9 +303,7 @@ button_caption() {
 # 6 s). The tone lasts long enough to outlast the shots, the pause and the resumed second.
 sox -n -r 44100 -c 2 -b 16 "$work/tone660.wav" synth 8 sine 660 gain -6
 lame --quiet -b 192 "$work/tone660.wav" "$work/tone660.mp3"
-parec --latency-msec=200 -d t.monitor --format=s16le --rate=48000 --channels=1 --raw "$work/tone660.raw" &
-recorder=$!
-sleep 0.5
+start_recording "$work/tone660.raw"
 choose_file 88 540 "$work/tone660.mp3"
 grew() {
   awk '{ for (i = 1; i <= NF; i++) if (i == 1 || $i < low) { low = $i; grew = 0 } else if ($i > low) grew = 1 }
@@ -291,7 +327,7 @@ wait "$recorder" || true
 if python3 "$here/../check_tone.py" "$work/tone660.raw" 48000 660 mp3; then
   pass "accompaniment: a loaded mp3 sounds, 〓 pauses and resumes it"
 else
-  fail "accompaniment mp3 sound"
+  fail "accompaniment sound of the mp3: $(said_mci)"
 fi
 if grew; then
   pass "the progress bar's fill grows while the mp3 plays: $widths pixels"
@@ -350,6 +386,44 @@ for _ in 1 2 3; do
   escape_and_wait
 done
 echo "     window shown after ${times[*]} ms (warm starts); resident memory $rss"
+
+# At 144 DPI (a display at 150 %, as Windows' LogPixels, which Wine reads when it starts): the window
+# is 1.5 times as large, its background and keys lie where 1.5 times their places says, and so do the
+# texts of the keys, of the notation and of the load buttons, compared with the shot at 96 DPI; a
+# release on the slider 120 pixels in is its middle, 80 in form units.
+X96=$X Y96=$Y
+$wine64 reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1
+WINEPREFIX=$WINEPREFIX wineserver -k 2>/dev/null || true
+wineserver -w 2>/dev/null || true
+wineserver -p
+WINEDEBUG=-all,+mci start_piano
+eval "$(xdotool getwindowgeometry --shell "$id")"
+[ "$WIDTH x $HEIGHT" = "1044 x 1044" ] && pass "at 144 DPI: outer size $WIDTH x $HEIGHT" || fail "at 144 DPI: outer size $WIDTH x $HEIGHT"
+[ "$X,$Y" = "$(( (screen_w - 1044) / 2 )),$(( (screen_h - 1044) / 2 ))" ] && pass "at 144 DPI: centred at $X,$Y" \
+  || fail "at 144 DPI: placed at $X,$Y"
+xdotool mousemove $((X + 600)) $((Y + 450))
+settle_and_shoot "$work/start144.ppm"
+if python3 "$here/check_window.py" "$work/start144.ppm" "$X" "$Y" start 1.5 >"$work/start144.txt" 2>&1; then
+  pass "at 144 DPI: background and the 36 keys at 1.5 times their places ($(grep -c '^ok' "$work/start144.txt") points)"
+else
+  cat "$work/start144.txt"
+  fail "at 144 DPI: window at start"
+fi
+if python3 "$here/check_window.py" "$work/start144.ppm" "$X" "$Y" texts "$work/start.ppm" "$X96" "$Y96" 1.5 \
+    >"$work/texts144.txt" 2>&1; then
+  pass "at 144 DPI: the texts at 1.5 times their places ($(grep -c '^ok' "$work/texts144.txt") texts)"
+else
+  cat "$work/texts144.txt"
+  fail "at 144 DPI: texts"
+fi
+origin=$(sed -n 's/^client area at \([0-9]*\),\([0-9]*\) .*/\1 \2/p' "$work/start144.txt")
+read -r ox oy <<<"$origin"
+xdotool mousemove $((X + ox + 12 + 120)) $((Y + oy + 876 + 24)) click 1
+sleep 0.5
+grep -q "mciSendStringW (L\"setaudio [0-9a-f]* left volume to 500\"" "$work/piano.log" &&
+  pass "at 144 DPI: a release 120 pixels into the slider sends volume 500" ||
+  fail "at 144 DPI: no 'setaudio <alias> left volume to 500' after a release 120 pixels into the slider"
+escape_and_wait
 echo "windows exe: $SECONDS s"
 
 exit $status
