@@ -126,7 +126,12 @@ struct PipeWireOutput::Hooks {
 
     static void eventSignalled(void* self, uint64_t) { static_cast<PipeWireOutput*>(self)->onSignal(); }
 
-    static void retryDue(void* self, uint64_t) { static_cast<PipeWireOutput*>(self)->fill(); }
+    static void retryDue(void* self, uint64_t)
+    {
+        auto* output = static_cast<PipeWireOutput*>(self);
+        output->tryCut();
+        output->fill();
+    }
 
     static void reconnectDue(void* self, uint64_t)
     {
@@ -141,14 +146,15 @@ PipeWireOutput::PipeWireOutput(const Options& options)
     : m_options(options)
     , m_chunkFrames(options.role == OutputRole::Keyboard ? 256 : 1024)
     , m_hooks(std::make_unique<Hooks>())
+    , m_ringFrames(std::max(m_chunkFrames, static_cast<int>(options.accompanimentBufferMs * options.sampleRate / 1000.0)))
 {
     if (options.role == OutputRole::Keyboard) {
         LatencyController::Options latency = options.latency;
         latency.sampleRate = options.sampleRate;
         m_controller.emplace(latency);
     } else {
-        m_ring = std::make_unique<FrameRing>(
-            std::max(m_chunkFrames, static_cast<int>(options.accompanimentBufferMs * options.sampleRate / 1000.0)));
+        // Room for what it holds and for as much again rendered after a cut, while the old still plays.
+        m_ring = std::make_unique<FrameRing>(2 * (m_ringFrames + m_chunkFrames));
     }
     if (options.logLatency)
         m_log.emplace(options.role == OutputRole::Keyboard ? "keyboard" : "accompaniment");
@@ -212,6 +218,13 @@ void PipeWireOutput::wake() noexcept
 {
     if (!m_wakeRequested.exchange(true))
         pw_loop_signal_event(m_loop, m_event);
+}
+
+void PipeWireOutput::cut() noexcept
+{
+    if (m_ring)
+        m_cutRequested.store(true);
+    wake();
 }
 
 void PipeWireOutput::settle(bool connected)
@@ -391,6 +404,9 @@ void PipeWireOutput::onSignal()
     const std::uint32_t request = m_pauseRequest.exchange(0);
     if (request != 0 && request == m_generation.load() + 1 && !m_paused.load())
         setActive(false);
+    if (m_cutRequested.exchange(false))
+        m_cutPending = true;
+    tryCut();
     fill();
 
     const long long xruns = m_xruns.load();
@@ -414,7 +430,7 @@ void PipeWireOutput::publishLatency()
     if (cycleUs <= 0)
         return;
     const long long delayUs = m_delayUs.load();
-    const long long ringUs = m_ring ? framesToUs(m_ring->capacity(), m_options.sampleRate) : 0;
+    const long long ringUs = m_ring ? framesToUs(m_ringFrames, m_options.sampleRate) : 0;
     const long long totalUs = ringUs + cycleUs + delayUs;
     m_latencyUs.store(totalUs);
     if (!m_logPending || !m_log || totalUs == m_loggedLatencyUs)
@@ -428,16 +444,48 @@ void PipeWireOutput::publishLatency()
         m_ring ? cycleMs : 0.0, static_cast<double>(delayUs) / 1000.0});
 }
 
-// Accompaniment, control thread: renders into the ring all it has room for.
+// Accompaniment, control thread: a cut drops what the ring holds, once the sources are ready for all that
+// is rendered after it (a stretch cut short would end in silence), or as soon as the ring runs low; the
+// sources step back over what was dropped, and fill() renders anew. On a paused stream, or one resuming
+// (whose ring is dropped as it resumes), there is nothing to drop.
+void PipeWireOutput::tryCut()
+{
+    if (!m_cutPending)
+        return;
+    if (!m_ring || !m_stream || !m_streamUp || m_paused.load() || m_resumesSeen.load() != m_resumes.load()) {
+        m_cutPending = false;
+        return;
+    }
+    const int rate = m_options.sampleRate;
+    const int held = m_ring->readable();
+    if (!m_mixer.ready(std::min(held + rate / 10, rate)) && held > kWaitFloorMs * rate / 1000) {
+        retryShortly();
+        return;
+    }
+    const int dropped = m_ring->cut();
+    if (dropped < 0) {
+        // The data thread has not yet gone over to the last cut: at its next cycle.
+        retryShortly();
+        return;
+    }
+    m_cutPending = false;
+    m_renderIdleFrames = 0;
+    m_mixer.rewind(dropped);
+}
+
+// Accompaniment, control thread: renders ahead into the ring as far as m_ringFrames.
 void PipeWireOutput::fill()
 {
     if (!m_ring || !m_stream || !m_streamUp || m_paused.load() || m_resumesSeen.load() != m_resumes.load())
+        return;
+    // While a cut waits, nothing new goes after what it is to drop.
+    if (m_cutPending)
         return;
     m_fillRequested.store(false);
     const long long floor = kWaitFloorMs * m_options.sampleRate / 1000;
     long long written = 0;
     bool idle = true;
-    for (;;) {
+    while (m_ring->readable() < m_ringFrames) {
         int frames = m_chunkFrames;
         float* span = m_ring->writeSpan(frames);
         if (frames <= 0)
@@ -458,7 +506,7 @@ void PipeWireOutput::fill()
         return;
     m_renderIdleFrames = idle ? m_renderIdleFrames + written : 0;
     // Once the ring holds nothing but silence.
-    if (idle && pauseDue(m_renderIdleFrames, m_ring->capacity() + m_chunkFrames, m_renderSounded)
+    if (idle && pauseDue(m_renderIdleFrames, m_ringFrames + m_chunkFrames, m_renderSounded)
         && !m_wakeRequested.load())
         setActive(false);
 }
@@ -564,7 +612,7 @@ void PipeWireOutput::onProcess() noexcept
     }
     if (m_ring) {
         // The control thread renders more once there is room for a block.
-        if (m_ring->writable() >= m_chunkFrames && !m_fillRequested.exchange(true))
+        if (m_ring->readable() + m_chunkFrames <= m_ringFrames && !m_fillRequested.exchange(true))
             signal = true;
     } else {
         // Paused once every source has been idle for longer than what the graph still holds of ours (so

@@ -12,7 +12,9 @@
 // data thread only copies from: as on PulseAudio, where the server holds that much, the accompaniment rides
 // out a busy machine, and while a source is not ready (a file's first chunks after a seek) the ring plays
 // on and no silence goes into the stream; and its rendering, which may come in large blocks, never delays
-// the graph's cycle, which the keyboard's stream shares.
+// the graph's cycle, which the keyboard's stream shares. A cut() (a transport or volume command) drops what
+// the ring holds: the sources step back over it and render anew, and the data thread goes over to the new
+// frames at its next cycle that they fill, so the change is heard within a cycle or two of the graph.
 //
 // Threads: the GUI thread adds and removes sources (SourceMixer) and wakes the stream (an atomic flag and an
 // event of the control loop). The control thread owns the context, the core, the stream, the
@@ -61,7 +63,9 @@ public:
         LatencyController::Options latency = keyboardLatency();
         // Accompaniment: the latency its node asks for (the graph runs at the smallest any node asks for), and
         // how far ahead it renders: longer than the longest stalls measured on a busy machine (about 160 ms).
-        double accompanimentLatencyMs = 42.7;
+        // A cut is heard a cycle or two of the graph after it: measured from the click, 1-39 ms at 512
+        // frames, 13-53 ms at 1024, 30-80 ms at 2048.
+        double accompanimentLatencyMs = 10.7;
         double accompanimentBufferMs = 300.0;
         // Print a line to standard error when the stream's latency changes.
         bool logLatency = true;
@@ -98,6 +102,7 @@ public:
     [[nodiscard]] bool addSource(AudioSource* source) override;
     void removeSource(AudioSource* source) override;
     void wake() noexcept override;
+    void cut() noexcept override;
 
     // Any thread. The latency in force: what is rendered ahead (accompaniment), the graph's quantum and the
     // delay from the graph to the device; 0 until the stream has run.
@@ -122,6 +127,7 @@ private:
     void applyLatency();
     void onSignal();
     void fill();
+    void tryCut();
     void retryShortly();
     bool pauseDue(long long idleFrames, long long beyondFrames, bool sounded) const;
     void onProcess() noexcept;
@@ -156,6 +162,7 @@ private:
     bool m_logPending = false;
     std::optional<LatencyLog> m_log;
     long long m_renderIdleFrames = 0; // accompaniment: rendered while every source was idle
+    bool m_cutPending = false;        // accompaniment: a cut waits for the sources to be ready
     bool m_renderSounded = false;     // accompaniment: rendered sound since the stream started or resumed
 
     // Data thread only.
@@ -186,7 +193,9 @@ private:
     std::atomic<std::uint32_t> m_resumes{0};
     std::atomic<std::uint32_t> m_resumesSeen{0};
     std::atomic<bool> m_fillRequested{false};
+    std::atomic<bool> m_cutRequested{false};
     std::unique_ptr<FrameRing> m_ring; // accompaniment only; made before the threads run
+    const int m_ringFrames;            // what the accompaniment renders ahead (the ring has room for twice that)
     std::atomic<bool> m_paused{false};
     std::atomic<long long> m_xruns{0};
     std::atomic<long long> m_playedFrames{0};

@@ -188,6 +188,51 @@ TEST_F(PipeWireOutputTest, PausesWhileEverySourceIsIdleAndWakesAtOnce)
     }
 }
 
+// Counts where it is in its sound: frames rendered less frames stepped back over.
+class RewindingSource final : public audio::AudioSource {
+public:
+    void render(float* out, int frames) noexcept override
+    {
+        for (int i = 0; i < 2 * frames; ++i)
+            out[i] += 0.1f;
+        m_position.fetch_add(frames);
+    }
+    void rewind(int frames) noexcept override
+    {
+        m_position.fetch_sub(frames);
+        m_rewound.fetch_add(frames);
+        m_rewinds.fetch_add(1);
+    }
+    std::atomic<long long> m_position{0};
+    std::atomic<long long> m_rewound{0};
+    std::atomic<int> m_rewinds{0};
+};
+
+TEST_F(PipeWireOutputTest, ACutStepsTheSourcesBackOverWhatTheRingHeldAndRendersOn)
+{
+    audio::PipeWireOutput::Options o = options(audio::OutputRole::Accompaniment);
+    std::unique_ptr<audio::PipeWireOutput> output = audio::PipeWireOutput::open(o);
+    ASSERT_NE(output, nullptr);
+    RewindingSource source;
+    ASSERT_TRUE(output->addSource(&source));
+    const long long ahead = static_cast<long long>(o.accompanimentBufferMs * o.sampleRate / 1000.0);
+    ASSERT_TRUE(eventually([&] { return source.m_position.load() > ahead + o.sampleRate / 2; }));
+    for (int cut = 1; cut <= 3; ++cut) {
+        const long long rewound = source.m_rewound.load();
+        output->cut();
+        ASSERT_TRUE(eventually([&] { return source.m_rewinds.load() == cut; })) << "cut " << cut;
+        // At most what the ring held, a block beyond what it renders ahead; more than a cycle of the graph.
+        const long long dropped = source.m_rewound.load() - rewound;
+        EXPECT_LE(dropped, ahead + output->bufferFrames()) << "cut " << cut;
+        EXPECT_GT(dropped, 2048) << "cut " << cut;
+        // And it renders anew, ahead again.
+        const long long position = source.m_position.load();
+        EXPECT_TRUE(eventually([&] { return source.m_position.load() > position + o.sampleRate / 2; }));
+    }
+    EXPECT_EQ(output->underruns(), 0);
+    output->removeSource(&source);
+}
+
 TEST_F(PipeWireOutputTest, KeyboardRunsAtTheLatencyItAsksFor)
 {
     std::unique_ptr<audio::PipeWireOutput> output = audio::PipeWireOutput::open(options(audio::OutputRole::Keyboard));
