@@ -2,11 +2,10 @@
 
 #include "accompaniment/MediaPlayer.h"
 #include "app/MainForm.h"
+#include "app/SoundDevices.h"
 #include "app/StartUp.h"
 #include "keyboard/KeyArrays.h"
 #include "keyboard/MidiPlay.h"
-#include "platform/audio/AudioOutput.h"
-#include "platform/media/MediaService.h"
 #include "platform/ui/Ui.h"
 
 int main(int argc, char** argv)
@@ -16,12 +15,12 @@ int main(int argc, char** argv)
     keyboard::keyWidgets.allocate();
     keyboard::degreeLabels.allocate();
     ui::registerExitRoutine(app::releaseKeyArrays);
-    // Each is null on a machine without sound: the built-in synthesizer is then listed but stays silent,
-    // and the accompaniment's engine keeps time silently.
+    // Each is null on a machine without sound (and on Windows, whose services mix their own sound): see
+    // SoundDevices.h for what the devices do without one.
     const std::unique_ptr<audio::AudioOutput> keyboardSound = audio::openOutput(audio::OutputRole::Keyboard);
     const std::unique_ptr<audio::AudioOutput> accompanimentSound = audio::openOutput(audio::OutputRole::Accompaniment);
-    keyboard::attachSystemOutputs(keyboardSound.get());
-    accompaniment::媒体播放1.attach(media::createMediaEngine(accompanimentSound.get()));
+    keyboard::MIDI演奏.attach(app::keyboardDevices(keyboardSound.get()));
+    accompaniment::媒体播放1.attach(app::accompanimentService(accompanimentSound.get()));
     ui::loadWindow(app::mainForm());
     const int result = ui::runEventLoop();
     // The devices go before the output their synthesizer renders into.

@@ -111,8 +111,6 @@ bool MidiPlay::playNote(int note)
     return true;
 }
 
-void attachSystemOutputs(audio::AudioOutput* audioOut) { MIDI演奏.attach(midi::createSystemOutputs(audioOut)); }
-
 void closeMidiOutput() { MIDI演奏.close(); }
 
 void detachOutputs() { MIDI演奏.attach(nullptr); }

@@ -50,9 +50,6 @@ private:
 // The component placed on the main window.
 extern MidiPlay MIDI演奏;
 
-// Gives MIDI演奏 the machine's devices: the built-in synthesizer rendering into `audioOut` (null: listed
-// but silent), then the system's MIDI ports. `audioOut` must outlive the devices: see detachOutputs().
-void attachSystemOutputs(audio::AudioOutput* audioOut);
 // The main window is going away: the open device is closed.
 void closeMidiOutput();
 // Drops the device list, and with it the synthesizer, before the audio output they render into goes.

@@ -49,7 +49,7 @@ for t in "${targets[@]}"; do
     text_gbk_fuzz)
       area=text; sources=() ;;
     fuzz_soundfont_index)
-      area=audio; sources=() ;;
+      area=synth; sources=() ;;
     *) echo "unknown target $t" >&2; exit 2 ;;
   esac
   corpus=fuzz/$area/corpus/$t

@@ -5,27 +5,22 @@
     python3 tools/make-icons.py --check   rebuild in memory and compare; write nothing
 
 48.png holds the very pixels of the stored window icon, resources/icon.ico. The larger sizes are drawn
-afresh from the same drawing (tools/make-resources.py, render_icon) at their own size, so that they stay
+afresh from the same drawing (tools/embedded/icon.py, render_icon) at their own size, so that they stay
 sharp instead of being blown up from 48 pixels.
 """
 
 import argparse
-import importlib.util
 import os
 import struct
 import sys
 import zlib
 
+from embedded.icon import render_icon
+from embedded.output import write_or_check
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 OUT_DIR = os.path.join(ROOT, "dist", "icons")
 SIZES = (48, 64, 128, 256)
-
-
-def load_drawing():
-    spec = importlib.util.spec_from_file_location("make_resources", os.path.join(ROOT, "tools", "make-resources.py"))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
 
 
 def stored_icon_pixels():
@@ -60,10 +55,9 @@ def png(rows):
 
 
 def build_all():
-    drawing = load_drawing()
     files = {"48.png": png(stored_icon_pixels())}
     for size in SIZES[1:]:
-        files[f"{size}.png"] = png(drawing.render_icon(size))
+        files[f"{size}.png"] = png(render_icon(size))
     return files
 
 
@@ -71,7 +65,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--check", action="store_true", help="compare with the files in dist/icons/ and write nothing")
     args = parser.parse_args()
-    return load_drawing().write_or_check(build_all(), OUT_DIR, args.check, "icons")
+    return write_or_check(build_all(), OUT_DIR, args.check, "icons")
 
 
 if __name__ == "__main__":

@@ -25,7 +25,10 @@ ACCOMPANIMENT_SECONDS=$seconds KEYBOARD_SECONDS=$((seconds / 2)) "$here/../../te
 acc=$(awk '/^accompaniment:/ { print $2 }' "$out")
 kbd=$(awk '/^keyboard:/ { print $2 }' "$out")
 latency=$(awk '/^keyboard:/ { sub(/.*settled at /, ""); print $1 }' "$out")
-: "${MEMORY_BENCH:=$here/../midi/memory.sh $build 0 | awk '/^after a first note:/ { print \$5, \$6 }'}"
+# Set apart from the default: the awk program's braces would end a ${...:=...} expansion early.
+if [ -z "${MEMORY_BENCH:-}" ]; then
+    MEMORY_BENCH="$here/../midi/memory.sh $build 0 | awk '/^after a first note:/ { print \$5, \$6 }'"
+fi
 memory="$(sh -c "$MEMORY_BENCH" | tail -n 1)"
 
 echo

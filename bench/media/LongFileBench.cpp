@@ -4,8 +4,8 @@
 // frame goes through the resampler. Then the same file pulled at the pace of a real device, with the
 // worker left to keep up on its own: the frames it was late with.
 #include "BenchOutput.h"
-#include "platform/media/AudioFilePlayer.h"
-#include "platform/media/MediaEngine.h"
+#include "engine/media/AudioFilePlayer.h"
+#include "engine/media/MediaEngine.h"
 
 #include <benchmark/benchmark.h>
 

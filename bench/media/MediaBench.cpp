@@ -1,6 +1,6 @@
 // Open-to-first-sample time and CPU time per second of playback, for a MIDI file and an mp3.
 #include "BenchOutput.h"
-#include "platform/media/MediaEngine.h"
+#include "engine/media/MediaEngine.h"
 
 #include <benchmark/benchmark.h>
 

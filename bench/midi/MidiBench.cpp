@@ -2,12 +2,12 @@
 // and to load. Prints numbers; never fails.
 
 #include "ProcessPeer.h"
-#include "SoundAnalysis.h"
+#include "tests/support/SoundAnalysis.h"
 
+#include "engine/synth/KeyboardOutputs.h"
 #include "platform/audio/OfflineOutput.h"
 #include "platform/midi/JackServerWatch.h"
 #include "platform/midi/RtMidiPort.h"
-#include "platform/midi/SystemOutputs.h"
 #include "platform/midi/testing/RecordingPort.h"
 
 #include <RtMidi.h>
@@ -72,8 +72,8 @@ void benchSends()
     printPercentiles("recording port", sendTimes(recording, 100000, [](int) {}), "us");
 
     audio::OfflineOutput output(kRate, 256);
-    auto outputs = midi::SystemOutputs::create(&output);
-    if (outputs->builtinSynth() && outputs->builtinSynth()->waitUntilLoaded() == midi::BuiltinSynth::State::Ready) {
+    auto outputs = synth::KeyboardOutputs::create(&output);
+    if (outputs->builtinSynth() && outputs->builtinSynth()->waitUntilLoaded() == synth::BuiltinSynth::State::Ready) {
         auto port = outputs->open(0);
         std::vector<float> block(512);
         // Pull a block now and then, as the audio thread would, so the queue never fills.
@@ -160,8 +160,8 @@ void benchJack()
 int onsetFrames(int bufferFrames, float threshold)
 {
     audio::OfflineOutput output(kRate, bufferFrames);
-    auto outputs = midi::SystemOutputs::create(&output);
-    if (!outputs->builtinSynth() || outputs->builtinSynth()->waitUntilLoaded() != midi::BuiltinSynth::State::Ready)
+    auto outputs = synth::KeyboardOutputs::create(&output);
+    if (!outputs->builtinSynth() || outputs->builtinSynth()->waitUntilLoaded() != synth::BuiltinSynth::State::Ready)
         return -1;
     auto port = outputs->open(0);
     std::vector<float> silence(static_cast<std::size_t>(bufferFrames) * 2);
@@ -196,8 +196,8 @@ void benchRenderCost()
 {
     std::printf("\nRendering cost of the built-in synthesizer per 256-frame block (5.33 ms of sound):\n");
     audio::OfflineOutput output(kRate, 256);
-    auto outputs = midi::SystemOutputs::create(&output);
-    if (!outputs->builtinSynth() || outputs->builtinSynth()->waitUntilLoaded() != midi::BuiltinSynth::State::Ready)
+    auto outputs = synth::KeyboardOutputs::create(&output);
+    if (!outputs->builtinSynth() || outputs->builtinSynth()->waitUntilLoaded() != synth::BuiltinSynth::State::Ready)
         return;
     auto port = outputs->open(0);
     std::vector<float> block(512);
@@ -225,7 +225,7 @@ void benchStartUp()
         const double before = residentMegabytes();
         audio::OfflineOutput output(kRate, 256);
         const auto start = Clock::now();
-        auto outputs = midi::createSystemOutputs(&output);
+        auto outputs = synth::KeyboardOutputs::create(&output);
         const double listed = microseconds(Clock::now() - start) / 1000;
         auto port = outputs->open(0);
         std::vector<float> block(512);
@@ -241,7 +241,7 @@ void benchStartUp()
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         const double after = residentMegabytes();
-        std::printf("  run %d: createSystemOutputs returned after %.1f ms; first note sounded after %.0f ms; "
+        std::printf("  run %d: the device list was made after %.1f ms; first note sounded after %.0f ms; "
                     "resident memory +%.0f MB\n",
             run + 1, listed, microseconds(sounded - start) / 1000, after - before);
         port.reset();

@@ -4,12 +4,12 @@
 // figures are the synthesizers' own plus a small base; bench/midi/memory.sh measures the real program.
 // Prints numbers; never fails.
 
-#include "SoundAnalysis.h"
+#include "tests/support/SoundAnalysis.h"
 
+#include "engine/media/MediaEngine.h"
+#include "engine/synth/KeyboardOutputs.h"
+#include "engine/synth/SoundFontLibrary.h"
 #include "platform/audio/OfflineOutput.h"
-#include "platform/audio/SoundFontLibrary.h"
-#include "platform/media/MediaService.h"
-#include "platform/midi/SystemOutputs.h"
 #include "resources/Resources.h"
 
 #include <algorithm>
@@ -80,8 +80,8 @@ int main()
 
     audio::OfflineOutput output(kRate, kBlock);
     const auto created = Clock::now();
-    std::unique_ptr<midi::SystemOutputs> outputs = midi::SystemOutputs::create(&output);
-    if (!outputs->builtinSynth() || outputs->builtinSynth()->waitUntilLoaded() != midi::BuiltinSynth::State::Ready) {
+    std::unique_ptr<synth::KeyboardOutputs> outputs = synth::KeyboardOutputs::create(&output);
+    if (!outputs->builtinSynth() || outputs->builtinSynth()->waitUntilLoaded() != synth::BuiltinSynth::State::Ready) {
         std::printf("  skipped: no usable General MIDI SoundFont\n");
         return 0;
     }

@@ -4,8 +4,8 @@
 // streaming worker reads ahead as far as its ring goes, so that the decoder (libmpg123's frame walk and
 // decoding for MPEG audio, libsndfile for the rest) runs over the same bytes on every run.
 #include "accompaniment/MediaPlayer.h"
+#include "engine/media/MediaEngine.h"
 #include "platform/audio/OfflineOutput.h"
-#include "platform/media/MediaEngine.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 // read from the start, then sought to places the last bytes choose and read there. What a reader gives
 // must keep its promises: never more frames than asked or than its length leaves, every sample within
 // -1..1, nothing at its end.
-#include "platform/media/AudioFileReader.h"
+#include "engine/media/AudioFileReader.h"
 
 #include <cstdio>
 #include <cstdlib>

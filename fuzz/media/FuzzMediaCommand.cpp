@@ -1,6 +1,6 @@
 // Sends arbitrary lines as commands to an engine with a device open, rendering a little after each.
+#include "engine/media/MediaEngine.h"
 #include "platform/audio/AudioOutput.h"
-#include "platform/media/MediaService.h"
 #include "tests/support/TempFolder.h"
 
 #include <sndfile.h>

@@ -1,9 +1,9 @@
 // Parses arbitrary bytes as a MIDI file and, when that succeeds, finds the presets it would select (its
 // bank selects and system-exclusive messages read as a synth would) and runs the song through a silent
 // sequencer: from the start, and after a seek into the middle.
-#include "platform/media/MidiSong.h"
-#include "platform/media/SequencerPlayer.h"
-#include "platform/media/SynthPool.h"
+#include "engine/media/MidiSong.h"
+#include "engine/media/SequencerPlayer.h"
+#include "engine/media/SynthPool.h"
 
 #include <memory>
 #include <vector>

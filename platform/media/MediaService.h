@@ -4,13 +4,8 @@
 #include "platform/media/MediaError.h"
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
-
-namespace audio {
-class AudioOutput;
-}
 
 namespace media {
 
@@ -27,9 +22,5 @@ public:
     // command and is cleared otherwise. 0 on success, otherwise a MediaError code.
     [[nodiscard]] virtual uint32_t sendString(std::string_view command, std::string& reply) = 0;
 };
-
-// The real engine. Playback is mixed into `output`. With a null `output` the engine runs its own
-// silent clock, so every command still works and positions advance in real time.
-[[nodiscard]] std::unique_ptr<MediaService> createMediaEngine(audio::AudioOutput* output);
 
 } // namespace media

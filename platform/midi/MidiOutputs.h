@@ -6,10 +6,6 @@
 #include <memory>
 #include <string>
 
-namespace audio {
-class AudioOutput;
-}
-
 namespace midi {
 
 class MidiOutputs {
@@ -23,9 +19,8 @@ public:
     virtual std::unique_ptr<MidiPort> open(int index) = 0;
 };
 
-// Device 0 is the built-in synthesizer, which renders into `audioOut` (may be null: device 0 is then
-// listed but cannot be opened); then the system's ports, first ALSA's, then JACK's. The list is taken
-// once, here. `audioOut` must outlive the list and every port opened from it.
-[[nodiscard]] std::unique_ptr<MidiOutputs> createSystemOutputs(audio::AudioOutput* audioOut);
+// The system's own MIDI output ports in its order: the ALSA sequencer's, then JACK's on Linux; WinMM's
+// devices on Windows (where the system's GS synthesizer is one of them). The list is taken once, here.
+[[nodiscard]] std::unique_ptr<MidiOutputs> createSystemPorts();
 
 } // namespace midi

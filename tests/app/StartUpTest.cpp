@@ -4,12 +4,14 @@
 
 #include "accompaniment/MediaPlayer.h"
 #include "accompaniment/Transport.h"
-#include "form/FormIds.h"
 #include "app/StartUp.h"
+#include "engine/media/MediaEngine.h"
+#include "form/FormIds.h"
 #include "platform/audio/OfflineOutput.h"
 #include "platform/ui/qt/QtView.h"
 #include "resources/Resources.h"
 #include "tests/support/MainWindowFixture.h"
+#include "tests/support/ReadFile.h"
 #include "tests/support/Skip.h"
 
 #include <QWidget>
@@ -19,7 +21,6 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
-#include <iterator>
 
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -32,12 +33,6 @@ namespace fs = std::filesystem;
 
 constexpr int kRate = 48000;
 constexpr int kBuffer = 256;
-
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 class StartUp : public testing_support::MainWindowFixture {
 protected:
@@ -80,7 +75,7 @@ TEST_F(StartUp, TheTuneItWroteIsHeardOnPlay)
 {
     loadWindow();
     const auto tune = resources::embeddedTune();
-    EXPECT_EQ(readFile(app::tempTunePath()), std::string(tune.begin(), tune.end()));
+    EXPECT_EQ(testsupport::readText(app::tempTunePath()), std::string(tune.begin(), tune.end()));
     EXPECT_GT(playOneSecond(), 0.001);
 }
 

@@ -1,4 +1,5 @@
 #include "platform/audio/SdlOutput.h"
+#include "tests/support/ReadFile.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <thread>
 #include <vector>
 
@@ -85,11 +85,7 @@ TEST(SdlOutput, DiskDriverRecordsExactlyWhatTheSourcePlays)
     output.reset(); // closing flushes the driver's file
     ASSERT_GE(source.m_frames.load(), 4800);
 
-    std::ifstream in(file, std::ios::binary);
-    std::vector<float> samples;
-    float value;
-    while (in.read(reinterpret_cast<char*>(&value), sizeof value))
-        samples.push_back(value);
+    const std::vector<float> samples = testsupport::readFloats(file);
     std::filesystem::remove(file);
     ASSERT_EQ(samples.size() % 2, 0u);
 

@@ -11,12 +11,12 @@
 // got: pipewire, pulseaudio or other), "latency MS", "underruns N", "connections N".
 // It stops after S seconds or at SIGINT/SIGTERM.
 
+#include "engine/media/MediaEngine.h"
+#include "engine/synth/KeyboardOutputs.h"
 #include "platform/audio/AudioOutput.h"
 #include "platform/audio/PipeWireOutput.h"
 #include "platform/audio/PulseOutput.h"
 #include "platform/audio/SdlOutput.h"
-#include "platform/media/MediaService.h"
-#include "platform/midi/SystemOutputs.h"
 
 #include <atomic>
 #include <chrono>
@@ -94,11 +94,11 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    std::unique_ptr<midi::SystemOutputs> devices;
+    std::unique_ptr<synth::KeyboardOutputs> devices;
     std::unique_ptr<midi::MidiPort> port;
     if (program >= 0) {
-        devices = midi::SystemOutputs::create(keyboardOut);
-        if (!devices->builtinSynth() || devices->builtinSynth()->waitUntilLoaded() != midi::BuiltinSynth::State::Ready) {
+        devices = synth::KeyboardOutputs::create(keyboardOut);
+        if (!devices->builtinSynth() || devices->builtinSynth()->waitUntilLoaded() != synth::BuiltinSynth::State::Ready) {
             std::fprintf(stderr, "no SoundFont\n");
             return 1;
         }

@@ -2,6 +2,7 @@
 // that race each other.
 
 #include "platform/files/ReplaceFile.h"
+#include "tests/support/ReadFile.h"
 #include "tests/support/Skip.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,12 +30,6 @@ using files::ReplaceResult;
 constexpr uid_t kOtherUser = 65534;   // nobody
 
 std::vector<std::uint8_t> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
-
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 void writeFile(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
@@ -89,7 +83,7 @@ protected:
 TEST_F(ReplaceFile, PutsTheBytesUnderTheNameAndLeavesNothingElse)
 {
     EXPECT_EQ(replace("MThd new"), ReplaceResult::Written);
-    EXPECT_EQ(readFile(m_path), "MThd new");
+    EXPECT_EQ(testsupport::readText(m_path), "MThd new");
     EXPECT_EQ(namesIn(m_dir), std::vector<std::string>{"苍海一声笑.mid"});
     EXPECT_EQ(fs::status(m_path).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 }
@@ -115,8 +109,8 @@ TEST_F(ReplaceFile, ReplacesTheUsersOwnEntriesWithoutWritingIntoThem)
         c.place();
         EXPECT_EQ(replace("MThd tune"), ReplaceResult::Written);
         EXPECT_FALSE(fs::is_symlink(m_path));
-        EXPECT_EQ(readFile(m_path), "MThd tune");
-        EXPECT_EQ(readFile(victim), "victim's own data");
+        EXPECT_EQ(testsupport::readText(m_path), "MThd tune");
+        EXPECT_EQ(testsupport::readText(victim), "victim's own data");
         EXPECT_FALSE(fs::exists(m_dir / "absent"));
     }
 }
@@ -137,8 +131,8 @@ TEST_F(ReplaceFile, LeavesAnotherUsersLinkOrFileAlone)
         ASSERT_EQ(lchown(m_path.c_str(), kOtherUser, kOtherUser), 0);
         EXPECT_EQ(replace("MThd tune"), ReplaceResult::Refused);
         EXPECT_EQ(fs::is_symlink(m_path), link);
-        EXPECT_EQ(readFile(victim), "victim's own data");
-        EXPECT_EQ(readFile(m_path), link ? "victim's own data" : "someone else's file");
+        EXPECT_EQ(testsupport::readText(victim), "victim's own data");
+        EXPECT_EQ(testsupport::readText(m_path), link ? "victim's own data" : "someone else's file");
         EXPECT_EQ(namesIn(m_dir), (std::vector<std::string>{"victim", "苍海一声笑.mid"}));
     }
 }
@@ -157,7 +151,7 @@ TEST_F(ReplaceFile, AnOrdinaryUserInASharedFolderKeepsHisFileAndReplacesHisOwnTu
 
     const auto writeTune = [this] { return static_cast<int>(replace("MThd tune")); };
     EXPECT_EQ(runAs(kOtherUser, writeTune), static_cast<int>(ReplaceResult::Refused));
-    EXPECT_EQ(readFile(victim), "user's own data");
+    EXPECT_EQ(testsupport::readText(victim), "user's own data");
     EXPECT_TRUE(fs::is_symlink(m_path));
 
     // The same user's own tune from an earlier run is replaced.
@@ -165,7 +159,7 @@ TEST_F(ReplaceFile, AnOrdinaryUserInASharedFolderKeepsHisFileAndReplacesHisOwnTu
     writeFile(m_path, std::string(50000, 'x'));
     ASSERT_EQ(chown(m_path.c_str(), kOtherUser, kOtherUser), 0);
     EXPECT_EQ(runAs(kOtherUser, writeTune), static_cast<int>(ReplaceResult::Written));
-    EXPECT_EQ(readFile(m_path), "MThd tune");
+    EXPECT_EQ(testsupport::readText(m_path), "MThd tune");
 }
 
 TEST_F(ReplaceFile, FailsWithoutATraceWhenTheFolderIsMissing)
@@ -191,7 +185,7 @@ TEST_F(ReplaceFile, AFullFileSystemKeepsTheEarlierFileWhole)
         }
     }
     EXPECT_EQ(replace(std::string(18000, 'n')), ReplaceResult::Failed);
-    EXPECT_EQ(readFile(m_path), earlier);
+    EXPECT_EQ(testsupport::readText(m_path), earlier);
     EXPECT_EQ(namesIn(m_dir), (std::vector<std::string>{"filler", "苍海一声笑.mid"}));
 }
 
@@ -205,7 +199,7 @@ TEST_F(ReplaceFile, WritersAtOnceLeaveOneCompleteFile)
     std::atomic<int> partial{0};
     std::thread reader([&] {
         while (writing) {
-            const std::string seen = readFile(m_path);
+            const std::string seen = testsupport::readText(m_path);
             if (!seen.empty() && seen != first && seen != second)
                 ++partial;
         }
@@ -216,7 +210,7 @@ TEST_F(ReplaceFile, WritersAtOnceLeaveOneCompleteFile)
         std::thread two([&] { start.arrive_and_wait(); EXPECT_EQ(replace(second), ReplaceResult::Written); });
         one.join();
         two.join();
-        const std::string final = readFile(m_path);
+        const std::string final = testsupport::readText(m_path);
         EXPECT_TRUE(final == first || final == second) << "round " << round << ": " << final.size() << " bytes";
     }
     writing = false;

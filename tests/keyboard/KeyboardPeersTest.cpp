@@ -1,13 +1,14 @@
 // The keyboard against real peers: a JACK MIDI client that prints what reaches it, and the built-in
 // synthesizer rendering offline.
 
+#include "engine/synth/KeyboardOutputs.h"
 #include "platform/audio/OfflineOutput.h"
 #include "platform/midi/JackServerWatch.h"
-#include "platform/midi/SystemOutputs.h"
+#include "platform/midi/RtMidiPort.h"
 #include "tests/keyboard/KeyboardFixture.h"
 #include "tests/keyboard/Peers.h"
-#include "tests/midi/SoundAnalysis.h"
 #include "tests/support/Skip.h"
+#include "tests/support/SoundAnalysis.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +56,7 @@ protected:
 
 TEST_F(JackKeyboard, PickedPortReceivesTheKeysAndTheInstrument)
 {
-    keyboard::attachSystemOutputs(nullptr);
+    keyboard::MIDI演奏.attach(synth::KeyboardOutputs::create(nullptr));
     start();
     const int device = deviceIndex(m_client + ":input");
     ASSERT_GE(device, 1) << "listed after the built-in synthesizer";
@@ -89,11 +90,11 @@ protected:
 
 TEST_F(SynthKeyboard, KeysSoundTheirNotesOnTheBuiltInSynthesizer)
 {
-    auto outputs = midi::SystemOutputs::create(&output);
-    const std::shared_ptr<midi::BuiltinSynth> synth = outputs->builtinSynth();
+    auto outputs = synth::KeyboardOutputs::create(&output);
+    const std::shared_ptr<synth::BuiltinSynth> synth = outputs->builtinSynth();
     if (!synth)
         PIANO_SKIP_WITHOUT("a General MIDI SoundFont");
-    ASSERT_EQ(synth->waitUntilLoaded(), midi::BuiltinSynth::State::Ready);
+    ASSERT_EQ(synth->waitUntilLoaded(), synth::BuiltinSynth::State::Ready);
     keyboard::MIDI演奏.attach(std::move(outputs));
     start();
 

@@ -3,9 +3,10 @@
 
 #include "ProcessPeer.h"
 
+#include "engine/synth/KeyboardOutputs.h"
 #include "platform/midi/JackServerWatch.h"
 #include "platform/midi/RtMidiPort.h"
-#include "platform/midi/SystemOutputs.h"
+#include "tests/support/ReadFile.h"
 #include "tests/support/Skip.h"
 #include "tests/support/TempFolder.h"
 
@@ -14,7 +15,6 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -25,12 +25,6 @@ using peer::spawn;
 using peer::stop;
 using peer::waitFor;
 using peer::dumpedEvents;
-
-std::string readFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 class JackPeers : public testing::Test {
 protected:
@@ -50,13 +44,13 @@ protected:
         m_jackd = spawn({"jackd", "--no-realtime", "-n", server, "-d", "dummy", "-r", "48000", "-p", "2048"},
             m_dir / "jackd.log");
         ASSERT_NE(m_jackd, 0);
-        ASSERT_TRUE(waitFor([] { return midi::JackServerWatch::start() != nullptr; })) << readFile(m_dir / "jackd.log");
+        ASSERT_TRUE(waitFor([] { return midi::JackServerWatch::start() != nullptr; })) << testsupport::readText(m_dir / "jackd.log");
         m_dump = spawn({"jack_midi_dump", m_dumpClient}, m_dir / "dump.log");
         ASSERT_NE(m_dump, 0);
         ASSERT_TRUE(waitFor([this] {
             const auto ports = midi::RtMidiPort::listPorts(midi::RtMidiPort::Api::Jack);
             return std::find(ports.begin(), ports.end(), dumpPort()) != ports.end();
-        })) << readFile(m_dir / "dump.log");
+        })) << testsupport::readText(m_dir / "dump.log");
     }
 
     void TearDown() override
@@ -87,7 +81,7 @@ protected:
 
 TEST_F(JackPeers, ClientReceivesTheExactBytes)
 {
-    std::unique_ptr<midi::MidiOutputs> outputs = midi::createSystemOutputs(nullptr);
+    std::unique_ptr<midi::MidiOutputs> outputs = synth::KeyboardOutputs::create(nullptr);
     const int device = findDumpDevice(*outputs);
     ASSERT_GE(device, 1) << "the JACK port is listed after the built-in synthesizer, its name cut to 29 bytes";
     std::unique_ptr<midi::MidiPort> port = outputs->open(device);
@@ -99,13 +93,13 @@ TEST_F(JackPeers, ClientReceivesTheExactBytes)
     // events now and then (an xrun), so a round that lost some is tried again.
     const std::vector<std::string> expected = {"90 31 7f", "c0 19", "90 30 7f"};
     const auto afterKnocks = [this] {
-        std::vector<std::string> events = dumpedEvents(readFile(m_dir / "dump.log"));
+        std::vector<std::string> events = dumpedEvents(testsupport::readText(m_dir / "dump.log"));
         const auto lastKnock = std::find(events.rbegin(), events.rend(), "fe").base();
         return std::vector<std::string>(lastKnock, events.end());
     };
     for (int round = 0; round < 5; ++round) {
         const auto knocks = [this] {
-            const auto events = dumpedEvents(readFile(m_dir / "dump.log"));
+            const auto events = dumpedEvents(testsupport::readText(m_dir / "dump.log"));
             return std::count(events.begin(), events.end(), "fe");
         };
         const auto knocksBefore = knocks();

@@ -1,11 +1,11 @@
 // Format detection by content, refusal of damaged, truncated, unsupported and oversized input, and the
 // JPEG DCT scale chosen for a box.
 
+#include "AllocationProbe.h"
 #include "platform/picture/Format.h"
 #include "platform/picture/Picture.h"
-#include "AllocationProbe.h"
-#include "TestSupport.h"
 #include "tests/support/Skip.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ namespace picture {
 namespace {
 
 using test::corpus;
-using test::readFile;
+using test::readBytes;
 using Bytes = std::vector<uint8_t>;
 using test::put16;
 using test::put32;
@@ -90,7 +90,7 @@ TEST(Refusal, TruncatedFilesShowNothing)
         "pcx/zigimg-test-suite/test-bpp24.pcx", "pcx/pillow-tests/odd_stride.pcx",
     };
     for (const char* file : files) {
-        const Bytes whole = readFile(corpus() / file);
+        const Bytes whole = readBytes(corpus() / file);
         ASSERT_GT(whole.size(), 200u) << file;
         ASSERT_FALSE(decode(whole).empty()) << file;
         for (const size_t cut : {size_t{20}, whole.size() / 4, whole.size() / 2, whole.size() * 3 / 4}) {
@@ -104,7 +104,7 @@ TEST(Refusal, DamagedAndUnsupportedInputShowsNothing)
 {
     PIANO_NEED_CORPUS();
     auto corrupted = [](const char* file, const std::function<void(Bytes&)>& damage) {
-        Bytes bytes = readFile(corpus() / file);
+        Bytes bytes = readBytes(corpus() / file);
         damage(bytes);
         return bytes;
     };
@@ -114,10 +114,10 @@ TEST(Refusal, DamagedAndUnsupportedInputShowsNothing)
     };
     const Case cases[] = {
         {"no bytes", {}},
-        {"a PNG image", readFile(corpus() / "bmp/bmpsuite/html/pal8.png")},
+        {"a PNG image", readBytes(corpus() / "bmp/bmpsuite/html/pal8.png")},
         {"text", bytesOf({'h', 'e', 'l', 'l', 'o'})},
-        {"a cursor file without cursors", readFile(corpus() / "cur/pillow-tests/no_cursors.cur")},
-        {"12-bit JPEG", readFile(corpus() / "jpeg/libjpeg-turbo-testimages/monkey12.jpg")},
+        {"a cursor file without cursors", readBytes(corpus() / "cur/pillow-tests/no_cursors.cur")},
+        {"12-bit JPEG", readBytes(corpus() / "jpeg/libjpeg-turbo-testimages/monkey12.jpg")},
         {"JPEG whose scan holds invalid Huffman codes", corrupted("jpeg/libjpeg-turbo-testimages/testorig.jpg",
                                                                   [](Bytes& b) {
                                                                       for (size_t i = 0; i < 64; i += 2) {
@@ -133,8 +133,8 @@ TEST(Refusal, DamagedAndUnsupportedInputShowsNothing)
                                                                        break;
                                                                    }
                                                            })},
-        {"GIF with an invalid LZW code", readFile(corpus() / "gif/pygif-test-suite/invalid-code.gif")},
-        {"BMP with an unknown header size", readFile(corpus() / "bmp/bmpsuite/b/badheadersize.bmp")},
+        {"GIF with an invalid LZW code", readBytes(corpus() / "gif/pygif-test-suite/invalid-code.gif")},
+        {"BMP with an unknown header size", readBytes(corpus() / "bmp/bmpsuite/b/badheadersize.bmp")},
         {"BMP whose pixel offset lies past its end", corrupted("bmp/bmpsuite/g/pal8.bmp",
                                                                [](Bytes& b) { b[12] = 0x7F; })},
         {"icon whose entries point past its end", corrupted("ico/pillow-tests/hopper.ico",
@@ -211,7 +211,7 @@ Bytes withSize(Bytes bytes, size_t size, uint8_t fill = 0)
 TEST(Refusal, OversizedHeadersAreRefusedWithoutABigAllocation)
 {
     PIANO_NEED_CORPUS();
-    Bytes jpegGiant = readFile(corpus() / "jpeg/libjpeg-turbo-testimages/testorig.jpg");
+    Bytes jpegGiant = readBytes(corpus() / "jpeg/libjpeg-turbo-testimages/testorig.jpg");
     for (size_t i = 2; i + 8 < jpegGiant.size(); ++i)
         if (jpegGiant[i] == 0xFF && jpegGiant[i + 1] == 0xC0) {
             jpegGiant[i + 5] = jpegGiant[i + 6] = jpegGiant[i + 7] = jpegGiant[i + 8] = 0xFF;
@@ -234,8 +234,8 @@ TEST(Refusal, OversizedHeadersAreRefusedWithoutABigAllocation)
         {"BMP of 100000 × 100000, top-down", withSize(bmpHeader(100000, -100000, 24, 0), 4096)},
         {"RLE8 BMP of 8000 × 8000 that ends at once", rleEndsAtOnce},
         {"icon entry of 100000 × 100000", icoWithEntry(withSize(bigDib, 4096))},
-        {"the icon decompression bomb", readFile(corpus() / "ico/pillow-tests/decompression_bomb.ico")},
-        {"GIF screen of 65535 × 65535", readFile(corpus() / "gif/pygif-test-suite/max-size.gif")},
+        {"the icon decompression bomb", readBytes(corpus() / "ico/pillow-tests/decompression_bomb.ico")},
+        {"GIF screen of 65535 × 65535", readBytes(corpus() / "gif/pygif-test-suite/max-size.gif")},
         {"GIF screen of 8000 × 8000 in 40 bytes", gifWithScreen(8000, 8000)},
         {"JPEG of 65535 × 65535", jpegGiant},
         {"PCX of 65536 × 65536", withSize(pcxHeader(65535, 65535, 8, 1, 65535), 4096, 0xC1)},
@@ -275,7 +275,7 @@ TEST(JpegScaling, DecodesAtTheSmallestScaleThatCoversTheBox)
             ASSERT_TRUE(test::run(test::convertTool() + " -size " + name +
                                   " gradient:red-blue -quality 80 '" + file.string() + "'"));
         }
-        const Picture picture = decode(readFile(file), c.boxWidth, c.boxHeight);
+        const Picture picture = decode(readBytes(file), c.boxWidth, c.boxHeight);
         ASSERT_EQ(picture.frames.size(), 1u);
         const Frame& frame = picture.frames.front();
         EXPECT_EQ(frame.width, c.expectedWidth);

@@ -1,8 +1,8 @@
 // Checks the GIF decoder against the expected frames of a public GIF test suite.
 
 #include "platform/picture/GifDecoder.h"
-#include "TestSupport.h"
 #include "tests/support/Skip.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ namespace picture {
 namespace {
 
 using test::corpus;
-using test::readFile;
+using test::readBytes;
 
 const std::filesystem::path& suite()
 {
@@ -127,7 +127,7 @@ TEST_P(GifSuite, DecodesAsTheSuiteExpects)
     PIANO_NEED_CORPUS();
     const Case& c = GetParam();
     const SuiteCase suiteCase = readConf(c.name);
-    const std::vector<uint8_t> bytes = readFile(suite() / suiteCase.config.at("input"));
+    const std::vector<uint8_t> bytes = readBytes(suite() / suiteCase.config.at("input"));
     ASSERT_FALSE(bytes.empty());
     const Picture picture = decodeGif(bytes);
 
@@ -157,7 +157,7 @@ TEST_P(GifSuite, DecodesAsTheSuiteExpects)
         const Frame& frame = picture.frames[i];
         EXPECT_EQ(frame.width, width);
         EXPECT_EQ(frame.height, height);
-        const std::vector<uint32_t> pixels = test::fromRgba(readFile(suite() / expected.at("pixels")));
+        const std::vector<uint32_t> pixels = test::fromRgba(readBytes(suite() / expected.at("pixels")));
         std::string first;
         EXPECT_EQ(test::countDifferences(frame.pixels, pixels, 0, &first), 0u) << first;
 
@@ -199,7 +199,7 @@ TEST(GifSuiteList, CoversEveryTestOfTheSuite)
 TEST(GifAnimation, ACutFileKeepsTheFramesThatWereComplete)
 {
     PIANO_NEED_CORPUS();
-    const std::vector<uint8_t> whole = readFile(suite() / "animation.gif");
+    const std::vector<uint8_t> whole = readBytes(suite() / "animation.gif");
     struct Case {
         size_t cut; // bytes taken off the end
         size_t frames;
@@ -219,7 +219,7 @@ TEST(GifAnimation, ACutFileKeepsTheFramesThatWereComplete)
 TEST(GifAnimation, KeepsTheFramesThatFitThePixelBudget)
 {
     PIANO_NEED_CORPUS();
-    const std::vector<uint8_t> bytes = readFile(suite() / "animation.gif"); // four frames of 2 × 2
+    const std::vector<uint8_t> bytes = readBytes(suite() / "animation.gif"); // four frames of 2 × 2
     EXPECT_EQ(decodeGif(bytes, 16).frames.size(), 4u);
     EXPECT_EQ(decodeGif(bytes, 15).frames.size(), 3u);
     EXPECT_EQ(decodeGif(bytes, 8).frames.size(), 2u);
@@ -229,7 +229,7 @@ TEST(GifAnimation, KeepsTheFramesThatFitThePixelBudget)
 TEST(GifAnimation, VeryShortDelaysShowFor100Milliseconds)
 {
     PIANO_NEED_CORPUS();
-    std::vector<uint8_t> bytes = readFile(suite() / "animation-speed.gif");
+    std::vector<uint8_t> bytes = readBytes(suite() / "animation-speed.gif");
     const uint8_t gce[] = {0x21, 0xF9, 0x04};
     std::vector<size_t> delays; // offsets of each graphic control block's delay
     for (auto at = bytes.begin(); (at = std::search(at, bytes.end(), std::begin(gce), std::end(gce))) != bytes.end(); ++at)

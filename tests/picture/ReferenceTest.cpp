@@ -2,8 +2,8 @@
 // pixels with ImageMagick's decode of the same file.
 
 #include "platform/picture/Picture.h"
-#include "TestSupport.h"
 #include "tests/support/Skip.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -206,7 +206,7 @@ TEST_P(Reference, DecodesLikeImageMagick)
         command = replaceAll(command, "{out}", "'" + path.string() + "'") + " 2>/dev/null";
         ASSERT_TRUE(test::run(command)) << command;
     }
-    const std::vector<uint8_t> bytes = test::readFile(path);
+    const std::vector<uint8_t> bytes = test::readBytes(path);
     ASSERT_FALSE(bytes.empty()) << path;
     const Picture picture = decode(bytes);
 

@@ -2,24 +2,19 @@
 // Helpers the picture tests share: reading files and comparing pixels; used on the test's own thread.
 
 #include "platform/picture/Picture.h"
+#include "tests/support/ReadFile.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
 namespace picture::test {
 
-inline std::vector<uint8_t> readFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testsupport::readBytes;
 
 inline const std::filesystem::path& corpus()
 {
@@ -89,7 +84,7 @@ inline Frame referenceDecode(const std::filesystem::path& file, int index, const
                                 pam.string() + "' 2>/dev/null";
     if (!run(command))
         return frame;
-    const std::vector<uint8_t> bytes = readFile(pam);
+    const std::vector<uint8_t> bytes = readBytes(pam);
     std::string header(bytes.begin(), bytes.end());
     const size_t end = header.find("ENDHDR\n");
     if (end == std::string::npos)

@@ -1,12 +1,11 @@
 #include "resources/Resources.h"
+#include "tests/support/ReadFile.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -26,12 +25,6 @@ bool startsWith(Bytes b, const char* text)
     return b.size() >= n && std::memcmp(b.data(), text, n) == 0;
 }
 
-std::vector<uint8_t> readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 TEST(Resources, EmbeddedBytesEqualTheFilesInTheSourceTree)
 {
     const struct {
@@ -44,7 +37,7 @@ TEST(Resources, EmbeddedBytesEqualTheFilesInTheSourceTree)
         {"title.bin", resources::titleData},
     };
     for (const auto& c : cases) {
-        const auto onDisk = readFile(std::string(PIANO_SOURCE_DIR "/resources/") + c.file);
+        const auto onDisk = testsupport::readBytes(std::string(PIANO_SOURCE_DIR "/resources/") + c.file);
         const Bytes embedded = c.get();
         ASSERT_FALSE(onDisk.empty()) << c.file;
         EXPECT_TRUE(std::equal(embedded.begin(), embedded.end(), onDisk.begin(), onDisk.end())) << c.file;

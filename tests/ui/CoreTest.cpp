@@ -6,13 +6,13 @@
 #include "platform/ui/Toolkit.h"
 #include "platform/ui/Ui.h"
 #include "platform/ui/View.h"
+#include "tests/support/ReadFile.h"
 #include "tests/support/Skip.h"
+#include "tests/ui/SelectionWrites.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -257,12 +257,10 @@ TEST_F(Core, SelectionWritesClampAndFireNoEventTheUsersSelectionDoes)
     }
     EXPECT_EQ(ui::readInt(kCombo, ui::comboBox::Selected), -1) << "adding items selects nothing";
     for (auto [ref, property] : {std::pair{kList, int{ui::listBox::Selected}}, std::pair{kCombo, int{ui::comboBox::Selected}}}) {
-        ui::writeInt(ref, property, 1);
-        EXPECT_EQ(ui::readInt(ref, property), 1);
-        ui::writeInt(ref, property, 7);
-        EXPECT_EQ(ui::readInt(ref, property), 2);
-        ui::writeInt(ref, property, -9);
-        EXPECT_EQ(ui::readInt(ref, property), -1);
+        for (const ui_testing::SelectionWrite& w : ui_testing::kSelectionWrites) {
+            ui::writeInt(ref, property, w.written);
+            EXPECT_EQ(ui::readInt(ref, property), w.readBack) << "written " << w.written;
+        }
     }
     EXPECT_TRUE(events.size() == 1) << "only the created event";
 
@@ -489,8 +487,8 @@ TEST_F(Core, PictureBoxAnimatesItsFramesByTheirDelays)
 {
     PIANO_NEED_CORPUS();
     load();
-    std::ifstream in(std::filesystem::path(PIANO_CORPUS_DIR) / "gif/pygif-test-suite/animation-speed.gif", std::ios::binary);
-    const std::vector<uint8_t> gif{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::vector<uint8_t> gif =
+        testsupport::readBytes(std::filesystem::path(PIANO_CORPUS_DIR) / "gif/pygif-test-suite/animation-speed.gif");
     const picture::Picture decoded = picture::decode(gif);
     ASSERT_EQ(decoded.frames.size(), 4u);
     ASSERT_EQ(decoded.loopCount, 0) << "forever";

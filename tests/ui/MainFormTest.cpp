@@ -4,11 +4,12 @@
 #include "form/FormIds.h"
 #include "platform/picture/IconDecoder.h"
 #include "platform/ui/PictureControl.h"
+#include "platform/ui/qt/QtView.h"
 #include "platform/ui/Toolkit.h"
 #include "platform/ui/Ui.h"
-#include "platform/ui/qt/QtView.h"
 #include "resources/Resources.h"
 #include "tests/support/MainWindowFixture.h"
+#include "tests/support/ReadFile.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -17,19 +18,12 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 
 namespace {
 
 using testing_support::MainWindowFixture;
 
 QWidget* widgetOf(ui::ComponentRef ref) { return ui::qt::widgetOf(ref); }
-
-std::vector<uint8_t> readFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 class MainForm : public MainWindowFixture {};
 
@@ -108,7 +102,7 @@ TEST_F(MainForm, TuneFileIsRewrittenAtEveryStart)
     std::ofstream(tune, std::ios::binary) << std::string(50000, 'x');
     loadWindow();
     const auto embedded = resources::embeddedTune();
-    EXPECT_EQ(readFile(tune), std::vector<uint8_t>(embedded.begin(), embedded.end()));
+    EXPECT_EQ(testsupport::readBytes(tune), std::vector<uint8_t>(embedded.begin(), embedded.end()));
 }
 
 TEST_F(MainForm, StartGoesOnWhenTheTuneCannotBeWritten)

@@ -1,12 +1,14 @@
 // What the Qt view shows and delivers on a small window of its own: the thumb, the user's selections,
 // timer ticks, real key events with Tab and Esc, copies among the widgets, pixels, the picture box.
 
+#include "platform/ui/qt/QtView.h"
 #include "platform/ui/TimerControl.h"
 #include "platform/ui/Toolkit.h"
 #include "platform/ui/Ui.h"
-#include "platform/ui/qt/QtView.h"
 #include "tests/support/MainWindowFixture.h"
+#include "tests/support/ReadFile.h"
 #include "tests/support/Skip.h"
+#include "tests/ui/SelectionWrites.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -18,8 +20,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -119,12 +119,10 @@ TEST_F(ToolkitTest, SelectionWritesClampAndFireNoEvent)
     }
     EXPECT_EQ(ui::readInt(kCombo, ui::comboBox::Selected), -1) << "adding items selects nothing";
     for (auto [ref, property] : {std::pair{kList, int{ui::listBox::Selected}}, std::pair{kCombo, int{ui::comboBox::Selected}}}) {
-        ui::writeInt(ref, property, 1);
-        EXPECT_EQ(ui::readInt(ref, property), 1);
-        ui::writeInt(ref, property, 7);
-        EXPECT_EQ(ui::readInt(ref, property), 2);
-        ui::writeInt(ref, property, -9);
-        EXPECT_EQ(ui::readInt(ref, property), -1);
+        for (const ui_testing::SelectionWrite& w : ui_testing::kSelectionWrites) {
+            ui::writeInt(ref, property, w.written);
+            EXPECT_EQ(ui::readInt(ref, property), w.readBack) << "written " << w.written;
+        }
     }
     EXPECT_TRUE(events.empty());
 
@@ -276,8 +274,8 @@ TEST_F(ToolkitTest, PictureBoxAnimatesOnItsOwn)
     PIANO_NEED_CORPUS();
     load();
     ui::writeInt(kPicture, ui::Visible, 1);
-    std::ifstream in(std::filesystem::path(PIANO_CORPUS_DIR) / "gif/pygif-test-suite/animation.gif", std::ios::binary);
-    ui::writeBytes(kPicture, ui::picBox::Picture, {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
+    ui::writeBytes(kPicture, ui::picBox::Picture,
+                   testsupport::readBytes(std::filesystem::path(PIANO_CORPUS_DIR) / "gif/pygif-test-suite/animation.gif"));
     QWidget* box = widgetOf(kPicture);
     const QImage first = box->grab().toImage();
     QElapsedTimer clock;

@@ -2,7 +2,7 @@
 // note at its pitch; a SoundFont in a folder with a Chinese name loads (paths are UTF-8, opened with
 // the wide calls); a damaged one is refused and the synth stays silent.
 
-#include "../audio/TinySoundFont.h"
+#include "../engine/synth/TinySoundFont.h"
 
 #include <fluidsynth.h>
 #include <gtest/gtest.h>

@@ -3,6 +3,8 @@
 
 #include "accompaniment/MediaPlayer.h"
 #include "keyboard/MidiPlay.h"
+#include "platform/media/mci/MciService.h"
+#include "platform/midi/MidiOutputs.h"
 #include "tests/support/Skip.h"
 #include "tests/windows/WineEnvironment.h"
 
@@ -23,7 +25,7 @@ TEST(MidiComponentOnWindows, InstrumentAndKeyReachTheDeviceAndItIsClosedBeforeIt
     std::filesystem::remove(*record);
 
     keyboard::MidiPlay play;
-    play.attach(midi::createSystemOutputs(nullptr));
+    play.attach(midi::createSystemPorts());
     ASSERT_EQ(play.deviceCount(), 1);
     ASSERT_TRUE(play.selectDevice(0));
     EXPECT_TRUE(play.setInstrument(26)); // item 25 of the list
@@ -40,7 +42,7 @@ TEST(MediaComponentOnWindows, PlaysPausesAndStopsAndAFileMciCannotOpenLeavesNoth
     if (!wine_test::haveMediaFiles())
         PIANO_SKIP_WITHOUT("the sound server and files that tests/windows/run.sh prepares");
     accompaniment::MediaPlayer player;
-    player.attach(media::createMediaEngine(nullptr));
+    player.attach(std::make_unique<media::MciService>());
     ASSERT_EQ(player.alias().size(), 32u);
 
     ASSERT_TRUE(player.openMedia(wine_test::mediaFile("tone660.mp3")));

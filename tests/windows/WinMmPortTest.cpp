@@ -30,7 +30,7 @@ using Lines = std::vector<std::string>;
 
 TEST_F(WinMmPortTest, ListsTheSystemsDeviceWithItsNameCutOnACharacterBoundary)
 {
-    const std::unique_ptr<MidiOutputs> outputs = createSystemOutputs(nullptr);
+    const std::unique_ptr<MidiOutputs> outputs = createSystemPorts();
     ASSERT_EQ(outputs->count(), 1);
     // The driver's name takes 36 bytes of UTF-8; the list keeps 31 at most and never half a character.
     EXPECT_EQ(outputs->name(0), "钢琴测试录音 MIDI 输出");
@@ -43,7 +43,7 @@ TEST_F(WinMmPortTest, ListsTheSystemsDeviceWithItsNameCutOnACharacterBoundary)
 
 TEST_F(WinMmPortTest, ShortMessagesArriveAsTheirBytesAndNothingElse)
 {
-    const std::unique_ptr<MidiOutputs> outputs = createSystemOutputs(nullptr);
+    const std::unique_ptr<MidiOutputs> outputs = createSystemPorts();
     std::unique_ptr<MidiPort> port = outputs->open(0);
     ASSERT_NE(port, nullptr);
     EXPECT_TRUE(port->send(0x7F3190)); // Note On 49 at full velocity

@@ -9,6 +9,7 @@
 # Usage: tests/windows/installer_test.sh   (a sound server may run already, as in tests/windows/run.sh)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+. tests/windows/wine_window.sh
 root=$PWD
 wine64=/usr/lib/wine/wine64
 version=$(sed -n 's/^set(PIANO_VERSION \(.*\))$/\1/p' dist/CMakeLists.txt)
@@ -29,6 +30,11 @@ trap cleanup EXIT
 status=0
 fail() { echo "FAIL: $*" >&2; status=1; }
 pass() { echo "ok   $*"; }
+# Waits for every Wine process of the prefix to end, at most two minutes: a program that hangs ends
+# this test with a failure, never the whole run.
+wineserver_wait() {
+  timeout 120 wineserver -w || { fail "Wine processes still running after 2 minutes: ended"; wineserver -k 2>/dev/null || true; }
+}
 
 [ -f "$setup" ] || { fail "no $setup (tools/package-windows.sh makes it)"; exit 1; }
 echo "     installer $(stat -c %s "$setup") bytes, portable zip $(stat -c %s "$zip") bytes"
@@ -42,13 +48,13 @@ export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEARCH=win64 WINEDLLOVERRIDES="m
 mkdir -p "$WINEPREFIX"
 # No persistent server here: `wineserver -w` then waits until every Wine process of the prefix has ended.
 $wine64 wineboot -i >/dev/null 2>&1
-wineserver -w
+wineserver_wait
 drive=$WINEPREFIX/drive_c
 # Every file of the prefix's drive before the install, to compare with what the uninstall leaves.
 (cd "$drive" && find . -type f | sort) >"$work/before.txt"
 
-$wine64 "$setup" /S && pass "silent install ended with exit code 0" || fail "silent install: exit code $?"
-wineserver -w
+timeout 300 $wine64 "$setup" /S && pass "silent install ended with exit code 0" || fail "silent install: exit code $?"
+wineserver_wait
 dir="$drive/Program Files/DianNaoGangQin"
 for file in piano.exe FluidR3_GM.sf2 uninstall.exe licences/FluidR3_GM.txt licences/diannao-gangqin.txt; do
   [ -f "$dir/$file" ] && pass "installed C:\\Program Files\\DianNaoGangQin\\${file//\//\\}" || fail "not installed: $file"
@@ -112,14 +118,18 @@ quiet=$(value QuietUninstallString)
 # The installed program starts, shows its window and ends with Esc.
 $wine64 "C:\\Program Files\\DianNaoGangQin\\piano.exe" >"$work/piano.log" 2>&1 &
 piano_pid=$!
+# The first start in a fresh prefix sets Wine up for the program's fonts and windows: on a busy machine
+# that takes a while, so the wait is long; it ends as soon as the window shows.
 id=
-for _ in $(seq 200); do
-  id=$(xdotool search --onlyvisible --name '电脑钢琴' 2>/dev/null | head -1 || true)
+started=$SECONDS
+while [ $((SECONDS - started)) -lt 60 ]; do
+  id=$(wine_window 电脑钢琴 || true)
   [ -n "$id" ] && break
+  kill -0 "$piano_pid" 2>/dev/null || break
   sleep 0.05
 done
 if [ -n "$id" ]; then
-  pass "the installed program shows its window"
+  pass "the installed program shows its window after $((SECONDS - started)) s"
   xdotool mousemove 512 384
   sleep 0.5
   xdotool key Escape
@@ -130,18 +140,24 @@ if [ -n "$id" ]; then
     [ "$code" = 0 ] && pass "the installed program ends with Esc, exit code 0" || fail "the installed program ended with $code"
   fi
 else
-  fail "the installed program shows no window"
+  kill -0 "$piano_pid" 2>/dev/null && state="still running" || state="ended"
+  # What was on the screen instead: a message box of the program's or Wine's says why.
+  echo "     windows on the screen: $(xdotool search --name '' getwindowname %@ 2>/dev/null | sort -u | tr '\n' '|')" >&2
+  fail "the installed program shows no window within $((SECONDS - started)) s ($state); it printed: $(tr -d '\r' <"$work/piano.log" | tail -5)"
 fi
+# Whatever became of it, nothing of this run may keep the prefix's server up, or the waits below
+# would wait for it.
+WINEPREFIX=$WINEPREFIX wineserver -k 2>/dev/null || true
 piano_pid=
-wineserver -w
+wineserver_wait
 
 # A file of the user's own in the program's folder, which the uninstall must leave.
 echo "my notes" >"$dir/my notes.txt"
 # As the system's list of programs runs it. The uninstaller goes on in a copy of itself and the first
 # process ends at once, so everything is waited for.
 eval "set -- $(echo "$quiet" | sed 's/\\/\\\\/g')"
-$wine64 "$@" && pass "silent uninstall started" || fail "silent uninstall: exit code $?"
-wineserver -w
+timeout 300 $wine64 "$@" && pass "silent uninstall started" || fail "silent uninstall: exit code $?"
+wineserver_wait
 left=$(comm -12 "$work/added.txt" <(cd "$drive" && find . -type f | sort))
 # What the program itself wrote while it ran is its own: the tune in the temporary folder.
 left=$(grep -v '/Temp/苍海一声笑.mid$' <<<"$left" || true)

@@ -51,10 +51,4 @@ std::string MciService::errorText(uint32_t code)
     return text::fromWide(text);
 }
 
-// Windows plays through MCI's own devices into the system's sound; `output` belongs to the Linux engine.
-std::unique_ptr<MediaService> createMediaEngine(audio::AudioOutput*)
-{
-    return std::make_unique<MciService>();
-}
-
 } // namespace media

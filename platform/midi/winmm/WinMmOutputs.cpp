@@ -1,7 +1,7 @@
 #include "platform/midi/winmm/WinMmOutputs.h"
 
-#include "platform/text/Utf8.h"
 #include "platform/midi/winmm/WinMmPort.h"
+#include "platform/text/Utf8.h"
 #include "platform/text/win32/WideText.h"
 
 namespace midi {
@@ -47,9 +47,7 @@ std::unique_ptr<MidiPort> WinMmOutputs::open(int index)
     return WinMmPort::open(static_cast<UINT>(index), m_lastError);
 }
 
-// Windows has no built-in synthesizer of ours: the system's own GS synthesizer is one of its devices,
-// so `audioOut` is not needed here.
-std::unique_ptr<MidiOutputs> createSystemOutputs(audio::AudioOutput*)
+std::unique_ptr<MidiOutputs> createSystemPorts()
 {
     return WinMmOutputs::create();
 }

@@ -8,6 +8,7 @@
 # its own Wine prefix and wineserver) is private to the run and goes with it.
 set -euo pipefail
 cd "$(dirname "$0")/../../.."
+. tests/windows/wine_window.sh
 root=$PWD
 exe=$root/build/windows/piano.exe
 driver=$root/build/windows/tests/windows/winepianorec.drv
@@ -106,9 +107,11 @@ start_piano() {
   id=
   $wine64 "$exe" >"$work/piano.log" 2>&1 &
   piano_pid=$!
-  for _ in $(seq 300); do
-    id=$(xdotool search --onlyvisible --name '电脑钢琴' 2>/dev/null | head -1 || true)
+  # A first start in a fresh prefix on a busy machine takes a while; the wait ends when the window shows.
+  while [ $(( ($(date +%s%N) - started) / 1000000000 )) -lt 60 ]; do
+    id=$(wine_window 电脑钢琴 || true)
     [ -n "$id" ] && break
+    kill -0 "$piano_pid" 2>/dev/null || break
     sleep 0.05
   done
   [ -n "$id" ] || { echo "no window" >&2; return 1; }
@@ -132,7 +135,7 @@ choose_file() {
   local dialog=
   xdotool mousemove $((X + 3 + $1)) $((Y + 22 + $2)) click 1
   for _ in $(seq 100); do
-    dialog=$(xdotool search --onlyvisible --name '墨弦生的36键MIDI电子琴' 2>/dev/null | head -1 || true)
+    dialog=$(wine_window 墨弦生的36键MIDI电子琴 || true)
     [ -n "$dialog" ] && break
     sleep 0.1
   done
@@ -144,7 +147,7 @@ choose_file() {
   xdotool type --delay 20 "Z:${3//\//\\}"
   xdotool key Return
   for _ in $(seq 50); do
-    xdotool search --onlyvisible --name '墨弦生的36键MIDI电子琴' >/dev/null 2>&1 || break
+    wine_window 墨弦生的36键MIDI电子琴 >/dev/null || break
     sleep 0.1
   done
 }
