@@ -7,16 +7,19 @@
 //
 // --source records through the PulseAudio API (for PulseAudio itself), a sample's time being the reading
 // time less the latency the server reports; --pipewire-sink records through PipeWire's own API (for either
-// way of playing on PipeWire), a sample's time being the start of the graph cycle that carried it, as the
-// driver's clock stamped it. The PipeWire recorder asks a long latency, so that the graph's quantum is the
-// one the program asks for; both clocks are the steady (monotonic) clock the presses are timed with.
+// way of playing on PipeWire), a cycle's first sample being timed when the recorder is handed it, that is
+// once the sink holds it. Not the start of the graph cycle that carried it, as the driver's clock stamps it:
+// the program renders its part of a cycle after the cycle has started, so a key pressed meanwhile would be
+// heard before it was pressed (by as much as 10 ms, when the program's data thread ran late). The PipeWire
+// recorder asks a long latency, so that the graph's quantum is the one the program asks for; both clocks
+// are the steady (monotonic) clock the presses are timed with.
 //
 // Before each press it waits for quiet (below -60 dBFS for 300 ms) and a random 0-20 ms, so that presses
 // fall anywhere in the server's cycle; the key is held 150 ms. The first press(es) of --warm-up are not
 // counted (the program may still be loading its synthesizer). With --settle the key is first pressed every
 // 2 s for that long, unmeasured, so that a latency that starts safe and comes down while sound plays has
 // come down. Prints "press N X ms" per press, then
-// "median X ms range A-B ms"; exits 1 when a press is not heard within 2 s.
+// "median X ms range A-B ms"; exits 1 when a press is not heard within 2 s, or heard before it was made.
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -208,10 +211,9 @@ private:
         if (!b)
             return;
         const spa_data& d = b->buffer->datas[0];
-        pw_time time{};
-        if (d.data && d.chunk && pw_stream_get_time_n(m_stream, &time, sizeof time) == 0 && time.now > 0) {
+        if (d.data && d.chunk) {
             const auto* x = static_cast<const float*>(d.data) + d.chunk->offset / sizeof(float);
-            m_monitor.add(x, static_cast<int>(d.chunk->size / sizeof(float)), static_cast<double>(time.now) / 1e9);
+            m_monitor.add(x, static_cast<int>(d.chunk->size / sizeof(float)), now());
         }
         pw_stream_queue_buffer(m_stream, b);
     }
@@ -302,6 +304,12 @@ int main(int argc, char** argv)
             continue;
         }
         const double delay = 1000.0 * (monitor.heard() - pressed);
+        if (delay < 0.0) {
+            // A note cannot sound before its key: the recording's timing is wrong, and so is every figure.
+            std::fprintf(stderr, "press %d heard %.1f ms before it was pressed\n", press + 1, -delay);
+            status = 1;
+            break;
+        }
         if (press < warmUp) {
             std::printf("warm-up press %.1f ms\n", delay);
         } else {
