@@ -34,6 +34,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -161,7 +162,11 @@ private:
     std::thread m_thread;
 };
 
-// Records a sink's monitor through PipeWire's own API, in PipeWire's threads.
+// Records a sink's monitor through PipeWire's own API. Its stream is a node of the graph the program plays
+// in, so its real-time thread only copies each cycle into a lock-free queue: a recorder that waited there
+// (on the monitor's lock, held by a thread of ordinary priority) would make the whole graph miss cycles,
+// which the program hears as dropouts and answers with a longer latency. A thread of its own feeds the
+// monitor.
 class PipeWireRecorder {
 public:
     explicit PipeWireRecorder(Monitor& monitor) : m_monitor(monitor) {}
@@ -173,7 +178,12 @@ public:
             pw_stream_destroy(m_stream);
         if (m_loop)
             pw_thread_loop_destroy(m_loop);
+        m_stop.store(true);
+        if (m_feeder.joinable())
+            m_feeder.join();
     }
+    // Cycles lost because the queue was full; the run's figures are then not to be trusted.
+    long long lost() const { return m_lost.load(); }
     bool start(const std::string& sink)
     {
         pw_init(nullptr, nullptr);
@@ -201,6 +211,18 @@ public:
             std::fprintf(stderr, "cannot record %s\n", sink.c_str());
             return false;
         }
+        m_feeder = std::thread([this] {
+            while (!m_stop.load()) {
+                const std::uint64_t read = m_read.load(std::memory_order_relaxed);
+                if (read == m_written.load(std::memory_order_acquire)) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    continue;
+                }
+                const Slot& slot = m_slots[read % m_slots.size()];
+                m_monitor.add(slot.samples.data(), slot.frames, slot.firstTime);
+                m_read.store(read + 1, std::memory_order_release);
+            }
+        });
         return pw_thread_loop_start(m_loop) == 0;
     }
 
@@ -213,11 +235,37 @@ private:
         const spa_data& d = b->buffer->datas[0];
         if (d.data && d.chunk) {
             const auto* x = static_cast<const float*>(d.data) + d.chunk->offset / sizeof(float);
-            m_monitor.add(x, static_cast<int>(d.chunk->size / sizeof(float)), now());
+            const int frames = static_cast<int>(d.chunk->size / sizeof(float));
+            const double firstTime = now();
+            for (int done = 0; done < frames;) {
+                const std::uint64_t written = m_written.load(std::memory_order_relaxed);
+                if (written - m_read.load(std::memory_order_acquire) >= m_slots.size()) {
+                    m_lost.fetch_add(1);
+                    break;
+                }
+                Slot& slot = m_slots[written % m_slots.size()];
+                slot.frames = std::min(frames - done, static_cast<int>(slot.samples.size()));
+                std::copy(x + done, x + done + slot.frames, slot.samples.begin());
+                slot.firstTime = firstTime + static_cast<double>(done) / kRate;
+                done += slot.frames;
+                m_written.store(written + 1, std::memory_order_release);
+            }
         }
         pw_stream_queue_buffer(m_stream, b);
     }
 
+    struct Slot {
+        std::array<float, 1024> samples{};
+        int frames = 0;
+        double firstTime = 0.0;
+    };
+    // Two seconds of cycles at the smallest quantum the graph runs at here.
+    std::vector<Slot> m_slots = std::vector<Slot>(512);
+    std::atomic<std::uint64_t> m_written{0};
+    std::atomic<std::uint64_t> m_read{0};
+    std::atomic<long long> m_lost{0};
+    std::atomic<bool> m_stop{false};
+    std::thread m_feeder;
     Monitor& m_monitor;
     pw_thread_loop* m_loop = nullptr;
     pw_stream* m_stream = nullptr;
@@ -319,6 +367,10 @@ int main(int argc, char** argv)
         std::fflush(stdout);
     }
     XCloseDisplay(display);
+    if (pipeWire.lost() > 0) {
+        std::fprintf(stderr, "the recording lost %lld cycles\n", pipeWire.lost());
+        status = 1;
+    }
     if (ms.empty())
         return 1;
     std::sort(ms.begin(), ms.end());

@@ -52,7 +52,8 @@ key_to_sound() (
     xdotool windowfocus --sync "$window"
     sleep 2
     case $SOUND_SERVER in
-    pipewire*) "$press" --pipewire-sink kbd --presses "$presses" --settle "$settle" ;;
+    # The recording goes through PipeWire's own API even where the program is kept from it.
+    pipewire*) env -u PIPEWIRE_REMOTE "$press" --pipewire-sink kbd --presses "$presses" --settle "$settle" ;;
     *) "$press" --source kbd.monitor --presses "$presses" --settle "$settle" ;;
     esac
     grep "keyboard sound latency" "$work/piano.log"
