@@ -167,13 +167,14 @@ TEST(FrameRing, AWriterAndAReaderOnTwoThreadsPassEveryFrameInOrder)
 TEST(FrameRing, CutsOnTwoThreadsKeepTheCountUnbrokenAndGoOverInOrder)
 {
     constexpr int kFrames = 200000;
+    constexpr int kCuts = 50;
     FrameRing ring(2 * 97);
     std::atomic<bool> done{false};
-    float cuts = 0.0f;
     std::thread writer([&] {
         float next = 0.0f;
+        float cuts = 0.0f;
         for (int round = 0; !done.load(); ++round) {
-            if (round % 7 == 6) {
+            if (round % 7 == 6 && cuts < kCuts) {
                 const int dropped = ring.cut();
                 if (dropped >= 0) {
                     next -= static_cast<float>(dropped);
@@ -198,7 +199,8 @@ TEST(FrameRing, CutsOnTwoThreadsKeepTheCountUnbrokenAndGoOverInOrder)
     float cut = 0.0f;
     bool unbroken = true;
     bool inOrder = true;
-    for (int got = 0; got < kFrames;) {
+    // Until every cut has been gone over to, however the two threads happen to be scheduled.
+    for (int got = 0; got < kFrames || cut < kCuts;) {
         float out[2 * 17];
         const int n = ring.read(out, 17);
         for (int i = 0; i < n; ++i, expected += 1.0f) {
@@ -214,7 +216,7 @@ TEST(FrameRing, CutsOnTwoThreadsKeepTheCountUnbrokenAndGoOverInOrder)
     writer.join();
     EXPECT_TRUE(unbroken);
     EXPECT_TRUE(inOrder);
-    EXPECT_GT(cut, 10.0f);
+    EXPECT_EQ(cut, kCuts);
 }
 
 } // namespace
