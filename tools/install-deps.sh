@@ -13,7 +13,8 @@ packages=(
   # MIDI: RtMidi must come in the same call as the JACK packages (see the design notes)
   librtmidi-dev libjack-jackd2-dev jackd2 libasound2-dev
   # sound
-  libfluidsynth-dev fluid-soundfont-gm libsdl2-dev libsndfile1-dev libmpg123-dev libpulse-dev libsamplerate0-dev
+  libfluidsynth-dev fluid-soundfont-gm libsdl2-dev libsndfile1-dev libmpg123-dev libpulse-dev libpipewire-0.3-dev
+  libsamplerate0-dev
   # pictures and stored data
   libjpeg-dev libgif-dev libpng-dev zlib1g-dev
   # tests and benchmarks
@@ -21,8 +22,11 @@ packages=(
   # the Debian package and its checks
   dpkg-dev file lintian desktop-file-utils appstream man-db
   # test peers
-  xvfb xdotool x11-utils x11-xserver-utils imagemagick netpbm sox libclang-rt-14-dev procps openbox icewm
+  xvfb xdotool libxtst-dev x11-utils x11-xserver-utils imagemagick netpbm sox libclang-rt-14-dev procps openbox icewm
   pulseaudio pulseaudio-utils
+  # a private PipeWire as a desktop runs it; not pipewire-pulse, which would remove pulseaudio (the tests run
+  # its PulseAudio service from that package's configuration)
+  pipewire pipewire-bin wireplumber dbus-daemon
 )
 
 need=()

@@ -1,6 +1,6 @@
 #!/bin/sh
-# CPU time the program spends while nothing sounds, over 10 s, against a private PulseAudio server with a
-# null sink: the real program (offscreen, its default tune open and nothing played), and the sound
+# CPU time the program spends while nothing sounds, over 10 s, against a private PulseAudio server (or the
+# server SOUND_SERVER names, as in the sound-server tests) with a null sink: the real program (offscreen, its default tune open and nothing played), and the sound
 # player with both outputs open and no source sounding (the output side alone).
 # Usage: idle_cpu.sh <piano binary> <audio_sound_probe> [seconds]. Prints "% of a core" per process.
 
@@ -8,11 +8,12 @@ piano=$1
 probe=$2
 seconds=${3:-10}
 work=$(mktemp -d)
-pulse_pid=
-trap 'end_peers $pids $pulse_pid' EXIT
+trap 'end_peers $pids $(server_pids)' EXIT
 . "$(dirname "$0")/../../tests/support/peers.sh"
 . "$(dirname "$0")/../../tests/support/pulse_server.sh"
-pulse_start out || { echo "PulseAudio did not start"; exit 1; }
+. "$(dirname "$0")/../../tests/support/pipewire_server.sh"
+. "$(dirname "$0")/../../tests/support/sound_server.sh"
+server_start out || { echo "the sound server did not start"; exit 1; }
 
 # utime + stime of a process, in clock ticks.
 ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }

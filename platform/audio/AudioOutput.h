@@ -40,8 +40,8 @@ enum class OutputRole {
     Accompaniment,
 };
 
-// The program's sound output for one role: a stream of the sound server (PulseAudio, or PipeWire through
-// its PulseAudio service), else the default SDL device; nullptr when the machine has no usable audio
+// The program's sound output for one role: a stream of the sound server (PipeWire through its own API,
+// else PulseAudio or any server that speaks its protocol), else the default SDL device; nullptr when the machine has no usable audio
 // device (the program then plays silently). Each role gets a stream and a thread of its own.
 [[nodiscard]] std::unique_ptr<AudioOutput> openOutput(OutputRole role);
 

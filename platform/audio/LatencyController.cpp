@@ -12,13 +12,23 @@ LatencyController::LatencyController(const Options& options)
     const double maxMs = std::max(options.maxMs, minMs);
     for (double ms = minMs; ms <= maxMs * 1.0001; ms *= std::sqrt(2.0))
         m_rungs.push_back(std::max(1, static_cast<int>(std::lround(ms * m_sampleRate / 1000.0))));
-    // The rung nearest the start value from above.
-    const int start = static_cast<int>(std::lround(std::clamp(options.startMs, minMs, maxMs) * m_sampleRate / 1000.0));
-    while (m_rung + 1 < static_cast<int>(m_rungs.size()) && bufferFrames() < start)
-        ++m_rung;
+    m_rung = rungAtOrAbove(options.startMs, minMs, maxMs);
+    m_warmUpRung = std::min(rungAtOrAbove(options.warmUpToMs, minMs, maxMs), m_rung);
+    m_warmingUp = m_rung > m_warmUpRung;
+    m_warmUpFrames = std::max(1LL, std::llround(options.warmUpSeconds * m_sampleRate));
     m_baseSteadyFrames = std::max(1LL, std::llround(options.steadySeconds * m_sampleRate));
     m_maxSteadyFrames = std::max(m_baseSteadyFrames, std::llround(options.maxSteadySeconds * m_sampleRate));
     m_steadyFrames = m_baseSteadyFrames;
+}
+
+// The rung nearest the given size from above (the top rung when none is as large).
+int LatencyController::rungAtOrAbove(double ms, double minMs, double maxMs) const
+{
+    const auto frames = static_cast<int>(std::lround(std::clamp(ms, minMs, maxMs) * m_sampleRate / 1000.0));
+    int rung = 0;
+    while (rung + 1 < static_cast<int>(m_rungs.size()) && m_rungs[static_cast<std::size_t>(rung)] < frames)
+        ++rung;
+    return rung;
 }
 
 double LatencyController::bufferMs() const
@@ -35,6 +45,7 @@ void LatencyController::moveTo(int rung)
 bool LatencyController::underrun()
 {
     const int before = m_rung;
+    m_warmingUp = false;
     if (m_probing) {
         // The rung above held for a whole stretch: go back to it and try again later.
         m_probing = false;
@@ -49,7 +60,7 @@ bool LatencyController::underrun()
 bool LatencyController::played(long long frames)
 {
     m_framesAtRung += std::max(0LL, frames);
-    if (m_framesAtRung < m_steadyFrames)
+    if (m_framesAtRung < (m_warmingUp ? m_warmUpFrames : m_steadyFrames))
         return false;
     if (m_probing) {
         // The lower rung has held: the machine sustains it, so the next try comes after a plain stretch.
@@ -62,6 +73,7 @@ bool LatencyController::played(long long frames)
     }
     moveTo(m_rung - 1);
     m_probing = true;
+    m_warmingUp = m_warmingUp && m_rung > m_warmUpRung;
     return true;
 }
 

@@ -7,6 +7,13 @@
 // as long before the next try, so a machine that cannot sustain the lower rung hears a probe less and less
 // often, while a machine whose stalls have ended comes back down a rung per stretch. Time is counted in
 // frames played, never read from a clock, so the logic is the same under test as on a device.
+//
+// It starts a few rungs above where it is headed: a program that has just started still loads and touches
+// much for the first time, and a stall then would be its first note's click. From the start it comes
+// down one rung per short stretch (the warm-up) to the rung where it used to start, and from there on as
+// above; an underrun ends the warm-up. So the first seconds played are as safe as a busy moment needs, and
+// with the defaults (14 ms down to 7 ms, 15 s a rung) the first try below the old start comes after a
+// minute of sound, where it settled before.
 
 #include <vector>
 
@@ -18,7 +25,10 @@ public:
         int sampleRate = 48000;
         double minMs = 5.0;
         double maxMs = 320.0;
-        double startMs = 7.0;
+        double startMs = 14.0;
+        // The warm-up: from the start down to this rung, one rung per warmUpSeconds played without underruns.
+        double warmUpToMs = 7.0;
+        double warmUpSeconds = 15.0;
         // Time without underruns before a lower rung is tried; doubled after each failed try, up to maxSteadySeconds.
         double steadySeconds = 30.0;
         double maxSteadySeconds = 480.0;
@@ -36,6 +46,7 @@ public:
 
 private:
     void moveTo(int rung);
+    int rungAtOrAbove(double ms, double minMs, double maxMs) const;
 
     std::vector<int> m_rungs; // frames, ascending
     int m_sampleRate;
@@ -45,6 +56,9 @@ private:
     long long m_steadyFrames;     // needed at this rung before the next try
     long long m_framesAtRung = 0; // played since the last change or underrun
     bool m_probing = false;       // the current rung is a try that has not yet held for a stretch
+    int m_warmUpRung = 0;         // while above it, the stretch is the warm-up's
+    bool m_warmingUp = false;
+    long long m_warmUpFrames;
 };
 
 } // namespace audio

@@ -1,4 +1,5 @@
 #include "platform/audio/AudioOutput.h"
+#include "platform/audio/PipeWireOutput.h"
 #include "platform/audio/PulseOutput.h"
 #include "platform/audio/SdlOutput.h"
 
@@ -6,6 +7,12 @@ namespace audio {
 
 std::unique_ptr<AudioOutput> openOutput(OutputRole role)
 {
+    // PipeWire's own API where its server plays the sound: through its PulseAudio service the server
+    // chooses the latency itself and hides most dropouts from the stream.
+    PipeWireOutput::Options pipeWire;
+    pipeWire.role = role;
+    if (std::unique_ptr<PipeWireOutput> output = PipeWireOutput::open(pipeWire))
+        return output;
     PulseOutput::Options pulse;
     pulse.role = role;
     if (std::unique_ptr<PulseOutput> output = PulseOutput::open(pulse))

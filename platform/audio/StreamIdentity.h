@@ -22,4 +22,10 @@ constexpr const char* mediaRole(OutputRole role)
     return role == OutputRole::Keyboard ? "production" : "music";
 }
 
+// The same roles as PipeWire spells them for its own streams.
+constexpr const char* pipeWireMediaRole(OutputRole role)
+{
+    return role == OutputRole::Keyboard ? "Production" : "Music";
+}
+
 } // namespace audio

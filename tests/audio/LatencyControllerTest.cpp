@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -55,6 +57,13 @@ public:
             worst = std::max(worst, n);
         }
         return worst;
+    }
+    int underrunsBefore(double seconds) const
+    {
+        int n = 0;
+        for (long long t : m_underruns)
+            n += t < seconds * kRate;
+        return n;
     }
     int underrunsAfter(double seconds) const
     {
@@ -125,6 +134,71 @@ TEST(LatencyController, TableOfStallsGivesTheLowestRungAboveEach)
         stream.run(1800.0, stall);
         EXPECT_GE(c.bufferMs(), std::min(stall, 320.0)) << stall;
         EXPECT_LT(c.bufferMs(), std::max(5.0, stall) * 1.42 * 1.42) << stall;
+    }
+}
+
+TEST(LatencyController, StartsSafeThenComesDownToTheOldStartAndTriesLowerNoSooner)
+{
+    // The program's own settings: it starts at 14 ms and warms up to 7 ms, a rung per 15 s played.
+    LatencyController::Options o;
+    o.sampleRate = kRate;
+    LatencyController c(o);
+    // Buffer in force after each second played, for the first two minutes.
+    std::vector<double> ms;
+    for (int second = 0; second < 120; ++second) {
+        (void)c.played(kRate);
+        ms.push_back(c.bufferMs());
+    }
+    EXPECT_NEAR(ms[13], 14.1, 0.1);
+    EXPECT_NEAR(ms[14], 10.0, 0.1);
+    EXPECT_NEAR(ms[29], 7.07, 0.1);
+    // Below the old start only after a whole steady stretch there, and not within the first minute.
+    EXPECT_NEAR(ms[58], 7.07, 0.1);
+    EXPECT_NEAR(ms[59], 5.0, 0.1);
+    EXPECT_NEAR(ms[119], 5.0, 0.1);
+}
+
+TEST(LatencyController, AnUnderrunEndsTheWarmUp)
+{
+    LatencyController::Options o = options();
+    o.startMs = 14.0;
+    o.warmUpToMs = 7.0;
+    LatencyController c(o);
+    EXPECT_TRUE(c.underrun());
+    EXPECT_NEAR(c.bufferMs(), 28.3, 0.1);
+    // From here the plain stretch: no step down after a warm-up's 15 s.
+    EXPECT_FALSE(c.played(29 * kRate));
+    EXPECT_TRUE(c.played(1 * kRate));
+    EXPECT_NEAR(c.bufferMs(), 20.0, 0.1);
+}
+
+TEST(LatencyController, AStartUpStallIsNoDropoutAndTheLatencySettlesWhereTheOldStartSettled)
+{
+    // Machines that stall while the program starts (its first seconds) and less afterwards. The old rule
+    // started at 7 ms with no warm-up.
+    struct Machine {
+        double startUpStallMs;
+        double startUpSeconds;
+        double stallMs;
+    };
+    const Machine machines[] = {{12.0, 5.0, 2.0}, {12.0, 5.0, 6.0}, {9.0, 2.0, 3.0}, {0.0, 0.0, 2.0}, {13.0, 8.0, 4.5}};
+    for (const Machine& m : machines) {
+        LatencyController::Options now;
+        now.sampleRate = kRate;
+        LatencyController::Options old = now;
+        old.startMs = 7.0;
+        old.warmUpToMs = 7.0;
+        LatencyController c(now);
+        LatencyController before(old);
+        SimulatedStream stream(c);
+        SimulatedStream streamBefore(before);
+        for (SimulatedStream* s : {&stream, &streamBefore}) {
+            s->run(m.startUpSeconds, m.startUpStallMs);
+            s->run(3600.0 - m.startUpSeconds, m.stallMs);
+        }
+        const std::string name = std::to_string(m.startUpStallMs) + "/" + std::to_string(m.stallMs);
+        EXPECT_EQ(stream.underrunsBefore(60.0), 0) << name;
+        EXPECT_NEAR(c.bufferMs(), before.bufferMs(), 0.01) << name;
     }
 }
 

@@ -7,12 +7,14 @@
 // synthesizer (--note -1: the synthesizer is open and plays nothing); --old-sdl uses one SDL output with a 256-frame buffer for both, as the program once did;
 // --silent opens everything and plays nothing. Every 100 ms it prints "position MS at T connections K A"
 // (the accompaniment's position, the wall-clock time in seconds, and how often each of the keyboard's and
-// the accompaniment's streams has connected), and at the end "latency MS", "underruns N", "connections N".
+// the accompaniment's streams has connected), and at the end "output K A" (which kind of output each role
+// got: pipewire, pulseaudio or other), "latency MS", "underruns N", "connections N".
 // It stops after S seconds or at SIGINT/SIGTERM.
 
 #include "engine/media/MediaEngine.h"
 #include "engine/synth/KeyboardOutputs.h"
 #include "platform/audio/AudioOutput.h"
+#include "platform/audio/PipeWireOutput.h"
 #include "platform/audio/PulseOutput.h"
 #include "platform/audio/SdlOutput.h"
 
@@ -28,6 +30,23 @@
 namespace {
 
 std::atomic<bool> g_stop{false};
+
+// What a sound server's output reports; empty for an output that reports nothing.
+struct OutputFigures {
+    const char* kind = "other";
+    double latencyMs = 0.0;
+    long long underruns = 0;
+    int connections = 0;
+};
+
+OutputFigures figures(audio::AudioOutput* output)
+{
+    if (auto* pipeWire = dynamic_cast<audio::PipeWireOutput*>(output))
+        return {"pipewire", pipeWire->latencyMs(), pipeWire->underruns(), pipeWire->connections()};
+    if (auto* pulse = dynamic_cast<audio::PulseOutput*>(output))
+        return {"pulseaudio", pulse->latencyMs(), pulse->underruns(), pulse->connections()};
+    return {};
+}
 
 void onSignal(int)
 {
@@ -101,10 +120,7 @@ int main(int argc, char** argv)
     std::printf("ready\n");
     std::fflush(stdout);
 
-    auto connections = [](audio::AudioOutput* output) {
-        auto* pulse = dynamic_cast<audio::PulseOutput*>(output);
-        return pulse ? pulse->connections() : 0;
-    };
+    auto connections = [](audio::AudioOutput* output) { return figures(output).connections; };
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (!g_stop.load() && std::chrono::steady_clock::now() < end) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -115,12 +131,13 @@ int main(int argc, char** argv)
             std::fflush(stdout);
         }
     }
-    if (auto* pulse = dynamic_cast<audio::PulseOutput*>(keyboardOut)) {
-        std::printf("latency %.1f\nunderruns %lld\nconnections %d\n", pulse->latencyMs(), pulse->underruns(),
-            pulse->connections());
-    }
-    if (auto* pulse = dynamic_cast<audio::PulseOutput*>(accompanimentOut))
-        std::printf("accompaniment-underruns %lld\naccompaniment-connections %d\n", pulse->underruns(), pulse->connections());
+    const OutputFigures keyboard = figures(keyboardOut);
+    const OutputFigures accompaniment = figures(accompanimentOut);
+    std::printf("output %s %s\n", keyboard.kind, accompaniment.kind);
+    std::printf("latency %.1f\nunderruns %lld\nconnections %d\n", keyboard.latencyMs, keyboard.underruns,
+        keyboard.connections);
+    std::printf("accompaniment-underruns %lld\naccompaniment-connections %d\n", accompaniment.underruns,
+        accompaniment.connections);
     port.reset();
     devices.reset();
     engine.reset();

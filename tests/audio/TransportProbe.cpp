@@ -2,7 +2,7 @@
 // as a player hears it: clicks through XTest on the X display of the program's window and records the
 // monitor of a sink, each recorded sample placed in time by the server's own latency report.
 //
-//   audio_transport_probe --source SINK.monitor [--gap SECONDS] ACTION...
+//   audio_transport_probe --source SINK.monitor [--gap SECONDS] [--fragment-ms MS] ACTION...
 //
 // ACTION is NAME:X,Y[:X2,Y2]:EXPECT. The left button goes down at screen point X,Y and up there, or at X2,Y2
 // when given (a drag, as the volume slider takes). EXPECT is what the sound does, judged by its peak in
@@ -14,6 +14,9 @@
 // Each action waits --gap seconds (default 1.3) after the one before, the first --first-gap seconds. Prints "NAME X ms" for each: the time
 // from the button's release to the first window that meets the expectation and keeps meeting it for 30 ms;
 // "NAME not heard" when none does within 2 s, and then exits 1.
+// The recording asks the server for fragments of --fragment-ms (default 2 ms). On PipeWire a recording's
+// fragment is also the latency its node asks of the graph, so a small one would set the graph's cycle for
+// the player too: there a larger one shows the player at the cycle it gets by itself.
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -126,6 +129,7 @@ int main(int argc, char** argv)
     std::string source;
     double gap = 1.3;
     double firstGap = 1.3;
+    double fragmentMs = 2.0;
     std::vector<Action> actions;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -135,10 +139,12 @@ int main(int argc, char** argv)
             gap = std::atof(argv[++i]);
         } else if (arg == "--first-gap" && i + 1 < argc) {
             firstGap = std::atof(argv[++i]);
+        } else if (arg == "--fragment-ms" && i + 1 < argc) {
+            fragmentMs = std::atof(argv[++i]);
         } else if (const auto a = parseAction(arg)) {
             actions.push_back(*a);
         } else {
-            std::fprintf(stderr, "usage: %s --source SINK.monitor [--gap S] [--first-gap S] NAME:X,Y[:X2,Y2]:EXPECT...\n",
+            std::fprintf(stderr, "usage: %s --source SINK.monitor [--gap S] [--first-gap S] [--fragment-ms MS] NAME:X,Y[:X2,Y2]:EXPECT...\n",
                          argv[0]);
             return 2;
         }
@@ -152,7 +158,7 @@ int main(int argc, char** argv)
     const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, kRate, 1};
     pa_buffer_attr attr{};
     attr.maxlength = static_cast<uint32_t>(-1);
-    attr.fragsize = kChunkFrames * sizeof(float);
+    attr.fragsize = static_cast<uint32_t>(std::max(kChunkFrames, static_cast<int>(fragmentMs * kRate / 1000.0)) * sizeof(float));
     int error = 0;
     pa_simple* recorder = pa_simple_new(nullptr, "transport probe", PA_STREAM_RECORD, source.c_str(), "monitor",
                                         &spec, nullptr, &attr, &error);

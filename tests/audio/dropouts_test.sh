@@ -1,15 +1,17 @@
 #!/bin/sh
-# Sound through a real sound server on this machine, as the user hears it: a private PulseAudio server with
-# one null sink for the accompaniment and one for the keyboard, each recorded from its monitor. The
-# accompaniment plays a 1 kHz tone from a 48 kHz wav while the keyboard's synthesizer holds an organ note;
+# Sound through a real sound server on this machine, as the user hears it: a private PulseAudio server (or,
+# with SOUND_SERVER=pipewire, a private PipeWire) with one null sink for the accompaniment and one for the
+# keyboard, each recorded from its monitor. The accompaniment plays a 1 kHz tone from a 48 kHz wav while
+# the keyboard's synthesizer holds an organ note;
 # a discontinuity counter finds every gap and jump. Loading the file plays it, and ▲ then restarts it
 # four times, each time clicked twice (see below): a restart jumps, but must never put silence into the
 # stream (the old sound plays on until the new is ready; a player that wrote a block of silence instead
 # was caught at 3 or 4 of the 4 restarts of each run). After the last restart the accompaniment must play
-# 60 s without a gap or jump; the
-# keyboard, which starts at a few milliseconds and raises its buffer as the machine makes it underrun,
-# may drop out once per 30 s after a 10 s settle, counted over a minute: this machine's stalls come in
-# bursts, and one burst in a 30 s window says little about the rate.
+# 60 s without a gap or jump; the keyboard, whose buffer follows the underruns the machine causes, may
+# drop out once per 30 s after a 10 s settle, counted over a minute: this machine's stalls come in
+# bursts, and one burst in a 30 s window says little about the rate. Its first minute from the first note
+# on, the program's start included, is held to the same rate: the keyboard starts at a safe latency and
+# comes down, instead of starting low and climbing after a click.
 # The player is the real program under a virtual X display of its own, driven with xdotool as a user
 # would (instrument 20 clicked in the list, the wav chosen in the open-file dialog, ▲ clicked, Z pressed),
 # or, with --probe, the small player that drives the same outputs without a window.
@@ -23,23 +25,27 @@ player=$3
 shift 3
 . "$(dirname "$0")/../support/peers.sh"
 . "$(dirname "$0")/../support/pulse_server.sh"
-need pulseaudio pactl parec sox
+. "$(dirname "$0")/../support/pipewire_server.sh"
+. "$(dirname "$0")/../support/sound_server.sh"
+server_need
+need sox
 [ "$mode" = --piano ] && need Xvfb xdotool import convert
 
 work=$(mktemp -d)
-pulse_pid=
-trap 'end_peers $player_pid $xvfb_pid $recorder_a $recorder_k $pulse_pid' EXIT
+trap 'end_peers $player_pid $xvfb_pid $recorder_a $recorder_k $(server_pids)' EXIT
 fail() { echo "FAIL: $*"; show_logs; exit 1; }
 
 accompaniment_seconds=${ACCOMPANIMENT_SECONDS:-60}
 settle_seconds=10
 keyboard_seconds=${KEYBOARD_SECONDS:-60}
 keyboard_limit=$((keyboard_seconds / 30 > 1 ? keyboard_seconds / 30 : 1))
+first_seconds=60
 play_seconds=$((accompaniment_seconds > settle_seconds + keyboard_seconds ? accompaniment_seconds : settle_seconds + keyboard_seconds))
+play_seconds=$((play_seconds > first_seconds ? play_seconds : first_seconds))
 play_seconds=$((play_seconds + 4))
 
 sox -n -r 48000 -b 16 -c 2 "$work/tone.wav" synth $((play_seconds + 5)) sine 1000 vol 0.5 || fail "sox"
-pulse_start acc kbd:production || fail "PulseAudio did not start"
+server_start acc kbd:production || fail "the sound server did not start"
 
 # Whether the pixel at client coordinates (x, y) has the list's own blue (a row not selected).
 list_blue_at() {
@@ -119,13 +125,20 @@ fi
 [ $? -eq 0 ] || fail "the accompaniment's recording is short or silent"
 "$count" "$work/kbd.raw" --skip "$settle_seconds" --seconds "$keyboard_seconds" >"$work/kbd-count.log"
 [ $? -eq 0 ] || fail "the keyboard's recording is short or silent"
+"$count" "$work/kbd.raw" --skip 0 --seconds "$first_seconds" >"$work/kbd-first.log"
+[ $? -eq 0 ] || fail "the keyboard's recording is shorter than its first minute"
+"$count" "$work/kbd.raw" --skip 0 >"$work/kbd-all.log"
 acc=$(awk '/^dropouts/ { print $2 }' "$work/acc-count.log")
 kbd=$(awk '/^dropouts/ { print $2 }' "$work/kbd-count.log")
+first=$(awk '/^dropouts/ { print $2 }' "$work/kbd-first.log")
 echo "accompaniment: $acc dropouts in $accompaniment_seconds s"
 echo "keyboard: $kbd dropouts in $keyboard_seconds s after a $settle_seconds s settle, latency settled at ${latency:-?} ms"
+echo "keyboard's first minute: $first dropouts in $first_seconds s from the first note"
+echo "keyboard over the whole recording: $(awk '/^dropouts/ { print $2 " dropouts in " $4 " s" }' "$work/kbd-all.log")"
 grep "sound latency" "$work/player-err.log"
 grep "underruns" "$work/player.log"
 cat "$work/acc-count.log" "$work/kbd-count.log" | grep "^at" | head -n 20
 [ "$acc" -eq 0 ] || fail "the accompaniment dropped out"
 [ "$kbd" -le "$keyboard_limit" ] || fail "the keyboard dropped out more than once per 30 s after settling"
+[ "$first" -le $((first_seconds / 30)) ] || fail "the keyboard dropped out more than once per 30 s in its first minute"
 echo "ok"

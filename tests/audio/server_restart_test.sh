@@ -3,33 +3,37 @@
 # running, both streams are back by themselves within 2 s of the server's return (connected again, the
 # accompaniment's position moving, and sound in both sinks' recordings), and the accompaniment goes on from
 # where it was (its position stands still while there is no server, then moves on again).
-# Usage: server_restart_test.sh <audio_sound_probe>. Exits 77 (skipped) when PulseAudio or sox is missing.
+# The server is PulseAudio, or with SOUND_SERVER=pipewire a private PipeWire (its daemon, session manager and
+# PulseAudio service killed together).
+# Usage: server_restart_test.sh <audio_sound_probe>. Exits 77 (skipped) when the server or sox is missing.
 
 probe=$1
 . "$(dirname "$0")/../support/peers.sh"
 . "$(dirname "$0")/../support/pulse_server.sh"
-need pulseaudio pactl parec sox
+. "$(dirname "$0")/../support/pipewire_server.sh"
+. "$(dirname "$0")/../support/sound_server.sh"
+server_need
+need sox
 
 work=$(mktemp -d)
-pulse_pid=
-trap 'end_peers $probe_pid $recorder_a $recorder_k $pulse_pid' EXIT
+trap 'end_peers $probe_pid $recorder_a $recorder_k $(server_pids)' EXIT
 fail() { echo "FAIL: $*"; show_logs; exit 1; }
 last_position() { awk '/^position/ { p = $2 } END { print p + 0 }' "$work/probe.log"; }
 
 sox -n -r 48000 -b 16 -c 2 "$work/tone.wav" synth 60 sine 1000 vol 0.5 || fail "sox"
-pulse_start acc kbd:production || fail "PulseAudio did not start"
+server_start acc kbd:production || fail "the sound server did not start"
 "$probe" --wav "$work/tone.wav" --program 19 --note 60 --seconds 40 >"$work/probe.log" 2>"$work/probe-err.log" &
 probe_pid=$!
 position_from() { [ "$(last_position)" -ge "$1" ]; }
 wait_for position_from 2000 || fail "the accompaniment did not start"
 
-pulse_kill
+server_kill
 at_kill=$(last_position)
 sleep 2
 kill -0 "$probe_pid" 2>/dev/null || fail "the player died with the server"
 while_down=$(last_position)
 
-pulse_start acc kbd:production || fail "PulseAudio did not start again"
+server_start acc kbd:production || fail "the sound server did not start again"
 server_up=$(date +%s.%N)
 record acc "$work/acc.raw"; recorder_a=$recorder
 record kbd "$work/kbd.raw"; recorder_k=$recorder

@@ -1,19 +1,22 @@
 #!/bin/sh
 # The program's sound streams as the system's mixer shows them: the real program (offscreen) against a
-# private PulseAudio server; each of its two streams carries the program's name, its icon and a media role.
-# Usage: stream_identity_test.sh <piano binary>. Exits 77 (skipped) when PulseAudio is not installed.
+# private PulseAudio server, or with SOUND_SERVER=pipewire a private PipeWire with its PulseAudio service;
+# each of its two streams carries the program's name, its icon and a media role. On PipeWire both streams
+# are the server's own (not made through its PulseAudio service): the program chose its native output.
+# Usage: stream_identity_test.sh <piano binary>. Exits 77 (skipped) when the server is not installed.
 
 piano=$1
 . "$(dirname "$0")/../support/peers.sh"
 . "$(dirname "$0")/../support/pulse_server.sh"
-need pulseaudio pactl
+. "$(dirname "$0")/../support/pipewire_server.sh"
+. "$(dirname "$0")/../support/sound_server.sh"
+server_need
 
 work=$(mktemp -d)
-pulse_pid=
-trap 'end_peers $piano_pid $pulse_pid' EXIT
+trap 'end_peers $piano_pid $(server_pids)' EXIT
 fail() { echo "FAIL: $*"; pactl list sink-inputs; show_logs; exit 1; }
 
-pulse_start out || fail "PulseAudio did not start"
+server_start out || fail "the sound server did not start"
 QT_QPA_PLATFORM=offscreen TMPDIR="$work" "$piano" >"$work/piano.log" 2>&1 &
 piano_pid=$!
 two_streams() { [ "$(pactl list short sink-inputs | wc -l)" -ge 2 ]; }
@@ -29,4 +32,10 @@ pairs=$(awk '
     END { if (app && icon) print name, role }' "$work/sink-inputs.txt" | sort)
 echo "$pairs"
 [ "$pairs" = "$(printf '"伴奏" "music"\n"键盘" "production"' | sort)" ] || fail "the streams do not name the program"
+if [ "${SOUND_SERVER:-}" = pipewire ]; then
+    # PipeWire's PulseAudio service marks the streams it makes for its clients.
+    through_service=$(grep -c 'client.api = "pipewire-pulse"' "$work/sink-inputs.txt")
+    echo "streams made through the PulseAudio service: $through_service"
+    [ "$through_service" -eq 0 ] || fail "the program plays through PipeWire's PulseAudio service, not natively"
+fi
 echo "ok"

@@ -1,7 +1,7 @@
 #!/bin/sh
 # The accompaniment's transport as the user hears it: the real program under a virtual X display of its own
-# and a private PulseAudio server with one null sink, as a desktop has (both streams on it), recorded from
-# its monitor. The accompaniment is a 1 kHz tone whose level steps every 4 s, so that where it plays shows
+# and a private PulseAudio server (or, with SOUND_SERVER=pipewire, a private PipeWire) with one null sink,
+# as a desktop has (both streams on it), recorded from its monitor. The accompaniment is a 1 kHz tone whose level steps every 4 s, so that where it plays shows
 # in the level: ▲ restarts it (the level of its start), 〓 pauses (silence) and resumes (the level again), a
 # click on the progress bar moves it (the level of the new place), a release on the volume slider halves it,
 # and ■ stops it (silence). Each must be heard: the probe prints the time from each click to the change at
@@ -12,11 +12,13 @@ probe=$1
 piano=$2
 . "$(dirname "$0")/../support/peers.sh"
 . "$(dirname "$0")/../support/pulse_server.sh"
-need pulseaudio pactl Xvfb xdotool python3
+. "$(dirname "$0")/../support/pipewire_server.sh"
+. "$(dirname "$0")/../support/sound_server.sh"
+server_need
+need Xvfb xdotool python3
 
 work=$(mktemp -d)
-pulse_pid=
-trap 'end_peers $player_pid $xvfb_pid $pulse_pid' EXIT
+trap 'end_peers $player_pid $xvfb_pid $(server_pids)' EXIT
 fail() { echo "FAIL: $*"; show_logs; exit 1; }
 
 # 40 s, stereo, 48 kHz: 1 kHz at 0.06 × (1 + the number of the 4 s step, modulo 8).
@@ -34,7 +36,7 @@ with wave.open(sys.argv[1], "wb") as w:
         frames += struct.pack("<hh", v, v)
     w.writeframes(bytes(frames))
 PY
-pulse_start out || fail "PulseAudio did not start"
+server_start out || fail "the sound server did not start"
 start_xvfb || fail "Xvfb did not start"
 QT_QPA_PLATFORM=xcb TMPDIR="$work" "$piano" >"$work/player.log" 2>"$work/player-err.log" &
 player_pid=$!
@@ -55,7 +57,11 @@ wait_for sh -c '[ "$(xdotool search --onlyvisible --pid '"$player_pid"' 2>/dev/n
 # Client places: ▲ 〓 ■ at y 640; the progress bar's frame 160 px wide from x 8 at y 560 (250 ms a pixel
 # for 40 s: 80 px is 20 s); the volume slider from x 8, 160 px for 0 to 100, at y 584.
 at() { echo "$((X + $1)),$((Y + $2))"; }
-"$probe" --source out.monitor --first-gap 6 \
+# On PipeWire the recording's fragment is the latency it asks of the graph: as large as the accompaniment's
+# own, so that the graph runs at the cycle the program gets without a recorder.
+fragment=2
+case ${SOUND_SERVER:-} in pipewire*) fragment=43 ;; esac
+"$probe" --source out.monitor --first-gap 6 --fragment-ms "$fragment" \
     "▲:$(at 24 640):ratio=0.5" \
     "〓 pause:$(at 64 640):quiet" \
     "〓 resume:$(at 64 640):back" \
@@ -65,5 +71,6 @@ at() { echo "$((X + $1)),$((Y + $2))"; }
     "■:$(at 104 640):quiet" >"$work/probe.log" 2>&1
 status=$?
 cat "$work/probe.log"
+grep "sound latency" "$work/player-err.log"
 [ $status -eq 0 ] || fail "a change was not heard"
 echo ok

@@ -27,6 +27,9 @@ struct OwnRuntime {
         setenv("PULSE_RUNTIME_PATH", (folder / "pulse").c_str(), 1);
         unsetenv("PULSE_SERVER");
         unsetenv("PULSE_SINK");
+        // PipeWire looks in its own runtime folder first, and may be told a server by name.
+        unsetenv("PIPEWIRE_RUNTIME_DIR");
+        unsetenv("PIPEWIRE_REMOTE");
     }
     ~OwnRuntime()
     {

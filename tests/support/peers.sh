@@ -88,6 +88,7 @@ now() { date +%s.%N; }
 own_runtime() {
     export XDG_RUNTIME_DIR="$work/runtime"
     export PULSE_RUNTIME_PATH="$XDG_RUNTIME_DIR/pulse"
-    unset PULSE_SERVER PULSE_SINK
+    # PipeWire looks in its own runtime folder first, and may be told a server by name.
+    unset PULSE_SERVER PULSE_SINK PIPEWIRE_RUNTIME_DIR PIPEWIRE_REMOTE
     mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 }
