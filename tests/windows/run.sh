@@ -6,6 +6,7 @@
 # Everything it starts (Wine prefix, wineserver, PulseAudio) is private to this run and goes with it.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+. tests/windows/recording.sh
 wine64=/usr/lib/wine/wine64
 
 start=$SECONDS
@@ -120,20 +121,6 @@ echo "windows tests: $((SECONDS - t)) s"
 # once; when its check fails, the test says what it met: the player crashed inside Wine, an MCI command
 # failed (ours to mend), or MCI said the file was playing while nothing reached the sound server (the
 # sound was lost below MCI, in Wine's multimedia library and its PulseAudio driver).
-# Starts recording the null sink's monitor into $1 (its pid in $recorder) and returns once the server
-# has the recording stream: parec can take a second to connect on a busy machine, and a recording that
-# starts late misses the beginning of what it is to hear.
-start_recording() {
-  local before
-  before=$(pactl list short source-outputs 2>/dev/null | wc -l)
-  parec --latency-msec=200 -d t.monitor --format=s16le --rate=48000 --channels=1 --raw "$1" &
-  recorder=$!
-  for _ in $(seq 100); do
-    [ "$(pactl list short source-outputs 2>/dev/null | wc -l)" -gt "$before" ] && break
-    sleep 0.05
-  done
-  sleep 0.2
-}
 t=$SECONDS
 play_and_check() {
   local name=$1 type=$2 frequency=$3 raw=$work/${1%.*}.raw code=0

@@ -9,6 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../../.."
 . tests/windows/wine_window.sh
+. tests/windows/recording.sh
 root=$PWD
 exe=$root/build/windows/piano.exe
 driver=$root/build/windows/tests/windows/winepianorec.drv
@@ -86,20 +87,6 @@ midi=$work/midi.txt
 tune=$(ls -d "$WINEPREFIX"/drive_c/users/*/Temp)/苍海一声笑.mid
 rm -f "$tune"
 
-# Starts recording the null sink's monitor into $1 (its pid in $recorder) and returns once the server
-# has the recording stream: parec can take a second to connect on a busy machine, and a recording that
-# starts late misses the beginning of what it is to hear.
-start_recording() {
-  local before
-  before=$(pactl list short source-outputs 2>/dev/null | wc -l)
-  parec --latency-msec=200 -d t.monitor --format=s16le --rate=48000 --channels=1 --raw "$1" &
-  recorder=$!
-  for _ in $(seq 100); do
-    [ "$(pactl list short source-outputs 2>/dev/null | wc -l)" -gt "$before" ] && break
-    sleep 0.05
-  done
-  sleep 0.2
-}
 
 # Starts piano.exe and waits for its window to show; its X id goes into $id.
 start_piano() {
