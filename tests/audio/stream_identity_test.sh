@@ -1,8 +1,9 @@
 #!/bin/sh
 # The program's sound streams as the system's mixer shows them: the real program (offscreen) against a
 # private PulseAudio server, or with SOUND_SERVER=pipewire a private PipeWire with its PulseAudio service;
-# each of its two streams carries the program's name, its icon and a media role. On PipeWire both streams
-# are the server's own (not made through its PulseAudio service): the program chose its native output.
+# each of its two streams carries the program's name, its icon and a media role. On PipeWire the keyboard's
+# stream is the server's own (the program chose its native output, for the lowest latency) and the
+# accompaniment's goes through its PulseAudio service (which holds what it plays ahead, out of our process).
 # Usage: stream_identity_test.sh <piano binary>. Exits 77 (skipped) when the server is not installed.
 
 piano=$1
@@ -34,8 +35,13 @@ echo "$pairs"
 [ "$pairs" = "$(printf '"伴奏" "music"\n"键盘" "production"' | sort)" ] || fail "the streams do not name the program"
 if [ "${SOUND_SERVER:-}" = pipewire ]; then
     # PipeWire's PulseAudio service marks the streams it makes for its clients.
-    through_service=$(grep -c 'client.api = "pipewire-pulse"' "$work/sink-inputs.txt")
-    echo "streams made through the PulseAudio service: $through_service"
-    [ "$through_service" -eq 0 ] || fail "the program plays through PipeWire's PulseAudio service, not natively"
+    service=$(awk '
+        /^Sink Input #/ { if (name != "") print name, api; name = ""; api = "native" }
+        $1 == "media.name" { name = $3 }
+        $1 == "client.api" && $3 == "\"pipewire-pulse\"" { api = "service" }
+        END { if (name != "") print name, api }' "$work/sink-inputs.txt" | sort)
+    echo "$service"
+    [ "$service" = "$(printf '"伴奏" service\n"键盘" native' | sort)" ] ||
+        fail "the keyboard is not played natively, or the accompaniment not through the PulseAudio service"
 fi
 echo "ok"
