@@ -5,8 +5,9 @@
 // The analysed stretch starts S seconds after the sound begins (the first sample above 1 % of full
 // scale), or F seconds after the recording begins, and lasts D seconds, ending early if the sound ends.
 // Prints "dropouts N seconds D", "silences M" (the dropouts that are silence inside the sound, which no
-// deliberate change of place makes) and the time of each event from the start of the stretch's sound,
-// and exits 0; 2 when the file holds no sound or less than asked for.
+// deliberate change of place makes), the time of each event from the start of the stretch's sound and
+// "sound from S" (where the sound starts in the recording, to line events of two recordings up), and
+// exits 0; 2 when the file holds no sound or less than asked for.
 
 #include "tests/audio/Discontinuities.h"
 
@@ -70,6 +71,7 @@ int main(int argc, char** argv)
         std::printf("at %.3f s silence\n", skip + static_cast<double>(e) / options.sampleRate);
     std::printf("dropouts %zu seconds %.1f\n", events.size(), analysed);
     std::printf("silences %zu\n", silences.size());
+    std::printf("sound from %.3f\n", static_cast<double>(onset) / options.sampleRate);
     const bool asked = seconds < 1e9;
     return asked && analysed + 0.5 < seconds ? 2 : 0;
 }

@@ -12,6 +12,9 @@
 # bursts, and one burst in a 30 s window says little about the rate. Its first minute from the first note
 # on, the program's start included, is held to the same rate: the keyboard starts at a safe latency and
 # comes down, instead of starting low and climbing after a click.
+# On PipeWire a stall of the whole machine (up to some 150 ms here) makes the graph skip cycles of every
+# client, which no program can play through: a reference stream (pw-play of the same tone) plays to a
+# third sink, and an event of ours within 0.3 s of one of the reference's is the server's, not counted.
 # The player is the real program under a virtual X display of its own, driven with xdotool as a user
 # would (instrument 20 clicked in the list, the wav chosen in the open-file dialog, ▲ clicked, Z pressed),
 # or, with --probe, the small player that drives the same outputs without a window.
@@ -32,7 +35,7 @@ need sox
 [ "$mode" = --piano ] && need Xvfb xdotool import convert
 
 work=$(mktemp -d)
-trap 'end_peers $player_pid $xvfb_pid $recorder_a $recorder_k $(server_pids)' EXIT
+trap 'end_peers $player_pid $xvfb_pid $recorder_a $recorder_k $reference_pid $recorder_r $(server_pids)' EXIT
 fail() { echo "FAIL: $*"; show_logs; exit 1; }
 
 accompaniment_seconds=${ACCOMPANIMENT_SECONDS:-60}
@@ -45,7 +48,45 @@ play_seconds=$((play_seconds > first_seconds ? play_seconds : first_seconds))
 play_seconds=$((play_seconds + 4))
 
 sox -n -r 48000 -b 16 -c 2 "$work/tone.wav" synth $((play_seconds + 5)) sine 1000 vol 0.5 || fail "sox"
-server_start acc kbd:production || fail "the sound server did not start"
+reference=
+case ${SOUND_SERVER:-pulseaudio} in pipewire*) need pw-play; reference=ref ;; esac
+server_start acc kbd:production $reference || fail "the sound server did not start"
+# The reference stream, started with the recordings.
+start_reference() {
+    [ -n "$reference" ] || return 0
+    record ref "$work/ref.raw"; recorder_r=$recorder
+    pw-play --target ref "$work/tone.wav" 2>/dev/null &
+    reference_pid=$!
+}
+stop_reference() {
+    [ -n "$reference" ] || return 0
+    kill "$reference_pid" 2>/dev/null; wait "$reference_pid" 2>/dev/null
+    stop_recording "$recorder_r"; recorder_r=
+    "$count" "$work/ref.raw" --tone 1000 --skip 0.1 >"$work/ref-count.log" || fail "the reference stream is silent"
+    echo "reference stream: $(grep -c '^at' "$work/ref-count.log") events in $(awk '/^dropouts/ { print $4 }' "$work/ref-count.log") s"
+}
+# The events of a count's log ("dropouts" or "silence") that the reference did not have at the same time.
+own() {
+    awk -v kind="$1" '
+        FNR == 1 { file++ }
+        /^sound from/ { from[file] = $3 }
+        /^at / { n[file]++; t[file, n[file]] = $2; s[file, n[file]] = ($4 == "silence") }
+        END {
+            mine = 0
+            for (i = 1; i <= n[1]; i++) {
+                if ((kind == "silence") != s[1, i]) continue
+                at = t[1, i] + from[1]
+                shared = 0
+                for (j = 1; j <= n[2]; j++) {
+                    d = t[2, j] + from[2] - at
+                    if (d > -0.3 && d < 0.3) shared = 1
+                }
+                mine += !shared
+            }
+            print mine
+        }' "$2" "$work/ref-count.log" 2>/dev/null || echo 999
+}
+[ -n "$reference" ] || : >"$work/ref-count.log"
 
 # Whether the pixel at client coordinates (x, y) has the list's own blue (a row not selected).
 list_blue_at() {
@@ -74,6 +115,7 @@ if [ "$mode" = --piano ]; then
     sleep 0.5
     record acc "$work/acc.raw"; recorder_a=$recorder
     record kbd "$work/kbd.raw"; recorder_k=$recorder
+    start_reference
     recording_start=$(now)
     xdotool type --delay 20 "$work/tone.wav"
     xdotool key Return
@@ -93,12 +135,14 @@ if [ "$mode" = --piano ]; then
     sleep "$play_seconds"
     stop_recording "$recorder_a"; recorder_a=
     stop_recording "$recorder_k"; recorder_k=
+    stop_reference
     kill "$player_pid"; wait "$player_pid" 2>/dev/null
     player_pid=
     latency=$(awk '/keyboard sound latency/ { l = $5 } END { print l }' "$work/player-err.log")
 else
     record acc "$work/acc.raw"; recorder_a=$recorder
     record kbd "$work/kbd.raw"; recorder_k=$recorder
+    start_reference
     sleep 0.5
     steady_from=
     # Church organ (instrument 20), middle C.
@@ -108,13 +152,14 @@ else
     player_pid=
     stop_recording "$recorder_a"; recorder_a=
     stop_recording "$recorder_k"; recorder_k=
+    stop_reference
     latency=$(awk '/^latency/ { print $2 }' "$work/player.log")
 fi
 
 if [ -n "$steady_from" ]; then
     "$count" "$work/acc.raw" --tone 1000 --skip 0.1 >"$work/acc-all-count.log"
     [ $? -eq 0 ] || fail "the accompaniment's recording is silent"
-    silences=$(awk '/^silences/ { print $2 }' "$work/acc-all-count.log")
+    silences=$(own silence "$work/acc-all-count.log")
     echo "accompaniment: $silences stretches of silence inside the sound, restarts included"
     grep "silence" "$work/acc-all-count.log" | head -n 10
     [ "$silences" -eq 0 ] || fail "the accompaniment put silence into its stream"
@@ -128,9 +173,9 @@ fi
 "$count" "$work/kbd.raw" --skip 0 --seconds "$first_seconds" >"$work/kbd-first.log"
 [ $? -eq 0 ] || fail "the keyboard's recording is shorter than its first minute"
 "$count" "$work/kbd.raw" --skip 0 >"$work/kbd-all.log"
-acc=$(awk '/^dropouts/ { print $2 }' "$work/acc-count.log")
-kbd=$(awk '/^dropouts/ { print $2 }' "$work/kbd-count.log")
-first=$(awk '/^dropouts/ { print $2 }' "$work/kbd-first.log")
+acc=$(own dropouts "$work/acc-count.log")
+kbd=$(own dropouts "$work/kbd-count.log")
+first=$(own dropouts "$work/kbd-first.log")
 echo "accompaniment: $acc dropouts in $accompaniment_seconds s"
 echo "keyboard: $kbd dropouts in $keyboard_seconds s after a $settle_seconds s settle, latency settled at ${latency:-?} ms"
 echo "keyboard's first minute: $first dropouts in $first_seconds s from the first note"
