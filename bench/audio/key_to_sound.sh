@@ -16,6 +16,7 @@
 # playing (a press every 2 s), where it has settled; SETTLE=0 measures the first presses after start.
 #
 # Usage: key_to_sound.sh <build dir, e.g. build/default> [presses, 10 by default] [seconds, 60 by default]
+# SERVERS="pipewire ..." measures only those of the three paths.
 
 build=$1
 presses=${2:-10}
@@ -59,7 +60,8 @@ key_to_sound() (
     grep "keyboard sound latency" "$work/piano.log"
 )
 
-for server in pulseaudio pipewire pipewire-pulse; do
+servers=${SERVERS:-pulseaudio pipewire pipewire-pulse}
+for server in $servers; do
     echo "=== $server: key to sound"
     SOUND_SERVER=$server key_to_sound | tee "$results/$server.press"
     echo "=== $server: dropouts of the program"
@@ -73,7 +75,7 @@ done
 echo
 printf '%-30s %-26s %-12s %-14s %-14s %-18s %s\n' "path" "key to sound, median" "(range)" \
     "kbd dropouts" "first minute" "player: heard" "underruns reported"
-for server in pulseaudio pipewire pipewire-pulse; do
+for server in $servers; do
     case $server in
     pulseaudio) name="PulseAudio" ;;
     pipewire) name="PipeWire, native" ;;

@@ -55,7 +55,8 @@ server_start acc kbd:production $reference || fail "the sound server did not sta
 start_reference() {
     [ -n "$reference" ] || return 0
     record ref "$work/ref.raw"; recorder_r=$recorder
-    pw-play --target ref "$work/tone.wav" 2>/dev/null &
+    # Through PipeWire's own API even where the program is kept from it.
+    env -u PIPEWIRE_REMOTE pw-play --target ref "$work/tone.wav" 2>/dev/null &
     reference_pid=$!
 }
 stop_reference() {
