@@ -204,6 +204,9 @@ TEST(BuiltinSynthSamplesDeathTest, AMissingOrUnreadableSoundFontIsExplainedInOne
                 (void)outputs->builtinSynth()->waitUntilLoaded();
             const bool listedNotOpened = outputs->name(0) == "Built-in Synthesizer" && outputs->open(0) == nullptr;
             outputs.reset();
+            // The child ends without running destructors: it removes the folder it made itself.
+            std::error_code ignored;
+            std::filesystem::remove_all(folder.path(), ignored);
             std::exit(listedNotOpened ? 0 : 1);
         };
         EXPECT_EXIT(run(), testing::ExitedWithCode(0),
