@@ -12,7 +12,7 @@ std::unique_ptr<AudioOutput> openOutput(OutputRole role)
     // accompaniment the other way round: through the PulseAudio API first, whose server (PipeWire's
     // service too) holds the 300 ms it plays ahead, so that a stall of this process is not heard; a
     // native stream has to be served by this process every cycle of the graph, and our busy process
-    // missed cycles of a 10 ms graph now and then (4 runs of 9 on a loaded machine put silence into the
+    // missed cycles of a 10 ms graph now and then (3 runs of 4 on a loaded machine put silence into the
     // accompaniment, against none of 4 through the service).
     PipeWireOutput::Options pipeWire;
     pipeWire.role = role;
