@@ -29,7 +29,13 @@ pids=
 stop_all() { for pid in $pids; do kill "$pid" 2>/dev/null; done; wait 2>/dev/null; pids=; }
 trap 'end_peers $pids' EXIT
 status=0
-fail() { echo "FAIL ($wm, start $n): $*"; status=1; failed=yes; }
+# A failure shows what the program, the manager and the X server printed.
+fail() {
+    echo "FAIL ($wm, start $n): $*"
+    show_logs 15
+    status=1
+    failed=yes
+}
 
 # The manager's outermost window around client window $1 (the one whose parent is the root).
 frame_of() {
@@ -64,6 +70,7 @@ state_of() { xprop -id "$1" _NET_WM_STATE WM_STATE | tr '\n' ' '; }
 size_of() { xdotool getwindowgeometry "$1" | sed -n 's/.*Geometry: //p'; }
 
 for wm in openbox icewm; do
+    rm -f "$work/piano.log"
     n=0
     failed=
     start_xvfb || { fail "Xvfb did not start"; continue; }
