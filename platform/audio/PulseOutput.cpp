@@ -1,5 +1,6 @@
 #include "platform/audio/PulseOutput.h"
 
+#include "platform/audio/RealTimePriority.h"
 #include "platform/audio/StreamIdentity.h"
 
 #include <pthread.h>
@@ -20,6 +21,10 @@ constexpr pa_usec_t kReconnectUsec = 250 * PA_USEC_PER_MSEC;
 // well above this machine's longest stalls' share of the accompaniment's 300 ms buffer.
 constexpr pa_usec_t kRetryUsec = 5 * PA_USEC_PER_MSEC;
 constexpr long long kWaitFloorMs = 100;
+// The keyboard's stream thread runs before every ordinary thread of the machine, so that a busy GUI thread,
+// a decoding worker or another program cannot delay a block past its short buffer; below the sound
+// server's own threads (PulseAudio takes 5), which must run first to play what it writes.
+constexpr int kKeyboardPriority = 4;
 
 pa_proplist* identity(OutputRole role, bool forStream)
 {
@@ -119,6 +124,8 @@ void PulseOutput::run()
 {
     // Named for what it plays, so that a look at the process's threads tells them apart.
     pthread_setname_np(pthread_self(), m_options.role == OutputRole::Keyboard ? "keyboard sound" : "accomp. sound");
+    if (m_options.role == OutputRole::Keyboard)
+        (void)raiseToRealTime(kKeyboardPriority);
     connect();
     while (!m_quit.load() && m_opened.load() != 2) {
         if (pa_mainloop_iterate(m_mainloop, 1, nullptr) < 0)
