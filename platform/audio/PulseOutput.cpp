@@ -22,8 +22,9 @@ constexpr pa_usec_t kReconnectUsec = 250 * PA_USEC_PER_MSEC;
 constexpr pa_usec_t kRetryUsec = 5 * PA_USEC_PER_MSEC;
 constexpr long long kWaitFloorMs = 100;
 // The keyboard's stream thread runs before every ordinary thread of the machine, so that a busy GUI thread,
-// a decoding worker or another program cannot delay a block past its short buffer; below the sound
-// server's own threads (PulseAudio takes 5), which must run first to play what it writes.
+// a decoding worker or another program does not delay a block past its short buffer (the machine's own
+// stalls still can); below the sound server's own threads (PulseAudio takes 5), which must run first to
+// play what it writes.
 constexpr int kKeyboardPriority = 4;
 
 pa_proplist* identity(OutputRole role, bool forStream)

@@ -240,9 +240,16 @@ TEST_F(PipeWireOutputTest, KeyboardRunsAtTheLatencyItAsksFor)
     TestSource source;
     ASSERT_TRUE(output->addSource(&source));
     ASSERT_TRUE(eventually([&] { return output->latencyMs() > 0.0; }));
-    // The server grants the power of two frames at or below the request.
-    EXPECT_LE(output->latencyMs(), output->requestedLatencyMs() + 1.0);
-    EXPECT_GE(output->latencyMs(), output->requestedLatencyMs() / 2.0);
+    // The server grants the power of two frames at or below the request. The controller may raise the
+    // request meanwhile (a busy machine's stall as the stream starts), so the grant is checked once it has
+    // followed: asked 10.7 ms, the grant still read 5.3 ms in one run.
+    double asked = 0.0;
+    double granted = 0.0;
+    EXPECT_TRUE(eventually([&] {
+        asked = output->requestedLatencyMs();
+        granted = output->latencyMs();
+        return granted <= asked + 1.0 && granted >= asked / 2.0;
+    })) << "asked " << asked << " ms, granted " << granted << " ms";
     EXPECT_EQ(output->connections(), 1);
     output->removeSource(&source);
 }

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <sched.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -168,12 +168,18 @@ TEST_F(PulseOutputTest, KeyboardReportsTheLatencyInForce)
     output->removeSource(&source);
 }
 
-// The keyboard's short buffer holds only where its thread runs before every ordinary thread: measured, ten
-// starts on a busy machine lost up to four blocks in the first minute, and none once it did.
+// The keyboard's short buffer needs its thread to run before the ordinary threads of this busy process and
+// of others: measured, ten starts on this machine lost 17 blocks in their first minutes before, 10 with it.
 TEST_F(PulseOutputTest, KeyboardRendersOnARealTimeThreadWhereTheSystemAllows)
 {
-    rlimit rtprio{};
-    const bool allowed = geteuid() == 0 || (getrlimit(RLIMIT_RTPRIO, &rtprio) == 0 && rtprio.rlim_cur > 0);
+    // Whether this process may have a real-time thread at all (privilege, RLIMIT_RTPRIO, a container's
+    // capabilities): asked by trying, on a thread of its own.
+    bool allowed = false;
+    std::thread([&allowed] {
+        sched_param param{};
+        param.sched_priority = 4;
+        allowed = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
+    }).join();
     for (audio::OutputRole role : {audio::OutputRole::Keyboard, audio::OutputRole::Accompaniment}) {
         std::unique_ptr<audio::PulseOutput> output = audio::PulseOutput::open(options(role));
         ASSERT_NE(output, nullptr);
