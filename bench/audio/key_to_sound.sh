@@ -12,7 +12,7 @@
 # then the small player doing the same, whose keyboard output reports the underruns it saw: the dropouts
 # heard in its whole recording beside the underruns reported over its whole run.
 #
-# The keyboard's latency starts safe and comes down while it sounds: the presses are measured after 40 s of
+# The keyboard's latency starts safe and comes down while it sounds: the presses are measured after 70 s of
 # playing (a press every 2 s), where it has settled; SETTLE=0 measures the first presses after start.
 #
 # Usage: key_to_sound.sh <build dir, e.g. build/default> [presses, 10 by default] [seconds, 60 by default]
@@ -21,7 +21,7 @@
 build=$1
 presses=${2:-10}
 seconds=${3:-60}
-settle=${SETTLE:-40}
+settle=${SETTLE:-70}
 here=$(dirname "$0")
 tests=$here/../../tests
 piano=$build/app/piano

@@ -9,11 +9,15 @@
 // frames played, never read from a clock, so the logic is the same under test as on a device.
 //
 // It starts a few rungs above where it is headed: a program that has just started still loads and touches
-// much for the first time, and a stall then would be its first note's click. From the start it comes
-// down one rung per short stretch (the warm-up) to the rung where it used to start, and from there on as
-// above; an underrun ends the warm-up. So the first seconds played are as safe as a busy moment needs, and
-// with the defaults (14 ms down to 7 ms, 15 s a rung) the first try below the old start comes after a
-// minute of sound, where it settled before.
+// much for the first time, and so does the rest of a machine that has just started it; a stall then would
+// be its first note's click. Measured on a busy virtual machine while the program started: an unrelated
+// real-time thread woken every millisecond went up to 16 ms without running, in clusters over the first
+// 15 s, and rarely above 10 ms after that. From the start it comes down one rung per short stretch (the
+// warm-up) to warmUpToMs, and from there on as above; an underrun ends the warm-up. With the defaults
+// (28 ms down to 7 ms, 15 s a rung) it is at 7 ms after a minute of sound and tries lower half a minute
+// later. On that machine, ten starts on PulseAudio lost 1 block in their first minutes in all, against 12
+// when it started at 14 ms, and their sound latency after the minute was 8.5-15.5 ms, against 10.8-56.1 ms
+// (the early underruns had raised it).
 
 #include <vector>
 
@@ -25,7 +29,7 @@ public:
         int sampleRate = 48000;
         double minMs = 5.0;
         double maxMs = 320.0;
-        double startMs = 14.0;
+        double startMs = 28.0;
         // The warm-up: from the start down to this rung, one rung per warmUpSeconds played without underruns.
         double warmUpToMs = 7.0;
         double warmUpSeconds = 15.0;

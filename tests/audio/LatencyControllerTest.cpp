@@ -139,23 +139,25 @@ TEST(LatencyController, TableOfStallsGivesTheLowestRungAboveEach)
 
 TEST(LatencyController, StartsSafeThenComesDownToTheOldStartAndTriesLowerNoSooner)
 {
-    // The program's own settings: it starts at 14 ms and warms up to 7 ms, a rung per 15 s played.
+    // The program's own settings: it starts at 28 ms and warms up to 7 ms, a rung per 15 s played.
     LatencyController::Options o;
     o.sampleRate = kRate;
     LatencyController c(o);
-    // Buffer in force after each second played, for the first two minutes.
+    // Buffer in force after each second played, for the first three minutes.
     std::vector<double> ms;
-    for (int second = 0; second < 120; ++second) {
+    for (int second = 0; second < 180; ++second) {
         (void)c.played(kRate);
         ms.push_back(c.bufferMs());
     }
-    EXPECT_NEAR(ms[13], 14.1, 0.1);
-    EXPECT_NEAR(ms[14], 10.0, 0.1);
-    EXPECT_NEAR(ms[29], 7.07, 0.1);
-    // Below the old start only after a whole steady stretch there, and not within the first minute.
-    EXPECT_NEAR(ms[58], 7.07, 0.1);
-    EXPECT_NEAR(ms[59], 5.0, 0.1);
-    EXPECT_NEAR(ms[119], 5.0, 0.1);
+    EXPECT_NEAR(ms[13], 28.3, 0.1);
+    EXPECT_NEAR(ms[14], 20.0, 0.1);
+    EXPECT_NEAR(ms[29], 14.1, 0.1);
+    EXPECT_NEAR(ms[44], 10.0, 0.1);
+    EXPECT_NEAR(ms[59], 7.07, 0.1);
+    // Below the old start only after a whole steady stretch there.
+    EXPECT_NEAR(ms[88], 7.07, 0.1);
+    EXPECT_NEAR(ms[89], 5.0, 0.1);
+    EXPECT_NEAR(ms[179], 5.0, 0.1);
 }
 
 TEST(LatencyController, AnUnderrunEndsTheWarmUp)
@@ -181,7 +183,8 @@ TEST(LatencyController, AStartUpStallIsNoDropoutAndTheLatencySettlesWhereTheOldS
         double startUpSeconds;
         double stallMs;
     };
-    const Machine machines[] = {{12.0, 5.0, 2.0}, {12.0, 5.0, 6.0}, {9.0, 2.0, 3.0}, {0.0, 0.0, 2.0}, {13.0, 8.0, 4.5}};
+    const Machine machines[] = {{12.0, 5.0, 2.0}, {12.0, 5.0, 6.0}, {9.0, 2.0, 3.0}, {0.0, 0.0, 2.0}, {13.0, 8.0, 4.5},
+                                {16.0, 15.0, 4.5}};
     for (const Machine& m : machines) {
         LatencyController::Options now;
         now.sampleRate = kRate;
