@@ -137,7 +137,7 @@ TEST(LatencyController, TableOfStallsGivesTheLowestRungAboveEach)
     }
 }
 
-TEST(LatencyController, StartsSafeThenComesDownToTheOldStartAndTriesLowerNoSooner)
+TEST(LatencyController, StartsSafeComesDownARungPerStretchAndTriesBelowItsWarmUpOnlyAfterASteadyOne)
 {
     // The program's own settings: it starts at 28 ms and warms up to 7 ms, a rung per 15 s played.
     LatencyController::Options o;
@@ -154,7 +154,7 @@ TEST(LatencyController, StartsSafeThenComesDownToTheOldStartAndTriesLowerNoSoone
     EXPECT_NEAR(ms[29], 14.1, 0.1);
     EXPECT_NEAR(ms[44], 10.0, 0.1);
     EXPECT_NEAR(ms[59], 7.07, 0.1);
-    // Below the old start only after a whole steady stretch there.
+    // Below 7 ms only after a whole steady stretch there.
     EXPECT_NEAR(ms[88], 7.07, 0.1);
     EXPECT_NEAR(ms[89], 5.0, 0.1);
     EXPECT_NEAR(ms[179], 5.0, 0.1);
