@@ -15,9 +15,9 @@
 // 15 s, and rarely above 10 ms after that. From the start it comes down one rung per short stretch (the
 // warm-up) to warmUpToMs, and from there on as above; an underrun ends the warm-up. With the defaults
 // (28 ms down to 7 ms, 15 s a rung) it is at 7 ms after a minute of sound and tries lower half a minute
-// later. On that machine, ten starts on PulseAudio lost 1 block in their first minutes in all, against 12
-// when it started at 14 ms, and their sound latency after the minute was 8.5-15.5 ms, against 10.8-56.1 ms
-// (the early underruns had raised it).
+// later. On that machine, twenty starts on PulseAudio lost 4 blocks in their first minutes in all (16 of
+// them none), where ten that started at 14 ms lost 12 (3 of them none); after the minute the sound latency
+// was 8.5-10.9 ms in 17 of the twenty, against 10.8-56.1 ms in the ten, whose early underruns had raised it.
 
 #include <vector>
 
